@@ -1,0 +1,3 @@
+#pragma once
+// The program: its title, its four windows and its event loop. Returns the exit code.
+int RunGame();

@@ -1,0 +1,487 @@
+#include "tests/driver/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "toolkit/Platform.h"
+
+namespace driver {
+namespace {
+
+using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+
+// ---- Taking turns -----------------------------------------------------------------------
+// Exactly one of the two threads runs at a time: the tester, or the program's main thread.
+
+class Turns {
+ public:
+  // Tester: hands the program a job (or a program to start) and waits for its turn back.
+  void GiveToProgram(std::function<void()> job, std::function<int()> entry = nullptr) {
+    std::unique_lock lock(mutex_);
+    job_ = std::move(job);
+    entry_ = std::move(entry);
+    programsTurn_ = true;
+    changed_.notify_all();
+    const auto limit = std::chrono::seconds(120);
+    if (!changed_.wait_for(lock, limit, [&] { return !programsTurn_; })) {
+      std::fprintf(stderr, "The program did not come back to its player within %d s.\n",
+                   int(limit.count()));
+      std::abort();
+    }
+  }
+
+  // Program thread, idle: gives the tester its turn and waits for the next job.
+  std::function<void()> NextJob() {
+    std::unique_lock lock(mutex_);
+    programsTurn_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return programsTurn_; });
+    return std::exchange(job_, nullptr);
+  }
+
+  // Tester: there will be no more programs.
+  void Stop() {
+    std::unique_lock lock(mutex_);
+    entry_ = nullptr;
+    programsTurn_ = true;
+    changed_.notify_all();
+  }
+
+  // Main thread, between programs: waits for the next program (nullptr: the tests are over).
+  std::function<int()> NextProgram() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return programsTurn_; });
+    return std::exchange(entry_, nullptr);
+  }
+
+  // Main thread: the program has ended.
+  void Ended(int code) {
+    std::unique_lock lock(mutex_);
+    ended_ = true;
+    exitCode_ = code;
+    programsTurn_ = false;
+    changed_.notify_all();
+  }
+
+  void Started() {
+    std::unique_lock lock(mutex_);
+    ended_ = false;
+  }
+
+  bool ended() {
+    std::unique_lock lock(mutex_);
+    return ended_;
+  }
+  int exitCode() {
+    std::unique_lock lock(mutex_);
+    return exitCode_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool programsTurn_ = false;
+  std::function<void()> job_;
+  std::function<int()> entry_;
+  bool ended_ = true;
+  int exitCode_ = 0;
+};
+
+Turns turns;
+
+// ---- The program's side -----------------------------------------------------------------
+
+void Flush() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
+// Handles the tester's jobs until `done`: the program's event loop, and every box's.
+void ServeUntil(const std::function<bool()>& done) {
+  for (;;) {
+    Flush();
+    if (done()) return;
+    const std::function<void()> job = turns.NextJob();
+    if (job) job();
+  }
+}
+
+class VirtualClock {
+ public:
+  class Slot : public toolkit::TimerSlot {
+   public:
+    Slot(VirtualClock& clock, std::function<void()> tick) : clock_(clock), tick_(std::move(tick)) {
+      clock_.slots_.push_back(this);
+    }
+    ~Slot() override { std::erase(clock_.slots_, this); }
+    void Start(int intervalMs) override {
+      interval_ = intervalMs;
+      due_ = clock_.now_ + intervalMs;
+      order_ = clock_.starts_++;
+      running_ = true;
+    }
+    void Stop() override { running_ = false; }
+
+   private:
+    friend class VirtualClock;
+    VirtualClock& clock_;
+    std::function<void()> tick_;
+    long long interval_ = 0, due_ = 0;
+    unsigned long long order_ = 0;
+    bool running_ = false;
+  };
+
+  void Reset() { now_ = 0, starts_ = 0; }
+  long long Now() const { return now_; }
+
+  // Moves time on, ticking every timer that falls due on the way, earliest first.
+  void Advance(long long ms) {
+    const long long target = now_ + ms;
+    while (Application != nullptr && !Application->Terminated) {
+      Slot* next = nullptr;
+      for (Slot* slot : slots_) {
+        if (!slot->running_ || slot->due_ > target) continue;
+        if (next == nullptr || slot->due_ < next->due_ ||
+            (slot->due_ == next->due_ && slot->order_ < next->order_)) {
+          next = slot;
+        }
+      }
+      if (next == nullptr) break;
+      now_ = next->due_;
+      next->due_ += next->interval_;
+      const std::function<void()> tick = next->tick_;  // the slot may go while it ticks
+      tick();
+      Flush();
+    }
+    now_ = std::max(now_, target);
+  }
+
+ private:
+  long long now_ = 0;
+  unsigned long long starts_ = 0;
+  std::vector<Slot*> slots_;
+};
+
+class TestPlatform : public toolkit::Platform {
+ public:
+  VirtualClock clock;
+  std::vector<std::string> urls;
+
+  std::unique_ptr<toolkit::TimerSlot> NewTimer(std::function<void()> tick) override {
+    return std::make_unique<VirtualClock::Slot>(clock, std::move(tick));
+  }
+  void RunLoop() override {
+    ServeUntil([] { return bool(Application->Terminated); });
+  }
+  int RunModal(QDialog& box) override {
+    box.show();
+    ServeUntil([&] { return !box.isVisible() || bool(Application->Terminated); });
+    box.hide();
+    return box.result();
+  }
+  bool OpenUrl(const std::string& address) override {
+    urls.push_back(address);
+    return true;
+  }
+};
+
+TestPlatform platform;
+
+// Main thread: runs each program the tests start, until there are no more.
+void ServePrograms() {
+  while (const std::function<int()> entry = turns.NextProgram()) {
+    platform.clock.Reset();
+    platform.urls.clear();
+    toolkit::UsePlatform(&platform);
+    int code = -1;
+    try {
+      code = entry();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "The program ended with an exception: " << e.what();
+    }
+    toolkit::UsePlatform(nullptr);
+    turns.Ended(code);
+  }
+}
+
+QWidget* TopBox() {
+  QWidget* box = QApplication::activeModalWidget();
+  return box != nullptr && box->property("message").isValid() ? box : nullptr;
+}
+
+QPoint CentreOf(const QWidget* widget) {
+  return widget->mapTo(widget->window(), widget->rect().center());
+}
+
+void QueueMouse(QWindow* window, QPoint at, int presses, long long time) {
+  const QPointF local(at);
+  const QPointF global(window->mapToGlobal(at));
+  for (int i = 0; i < presses; ++i) {
+    QWindowSystemInterface::handleMouseEvent<Delivery>(window, ulong(time + 2 * i), local, global,
+                                                       Qt::LeftButton, Qt::LeftButton,
+                                                       QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Delivery>(window, ulong(time + 2 * i + 1), local,
+                                                       global, Qt::NoButton, Qt::LeftButton,
+                                                       QEvent::MouseButtonRelease);
+  }
+}
+
+void QueueKey(QWindow* window, int key) {
+  const QString text = key == Qt::Key_Return ? QStringLiteral("\r")
+                       : key == Qt::Key_Escape ? QString(QChar(27))
+                       : key == Qt::Key_Space  ? QStringLiteral(" ")
+                                               : QString();
+  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, Qt::NoModifier,
+                                                   text);
+  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key,
+                                                   Qt::NoModifier, text);
+}
+
+QWindow* WindowOf(TForm* form) {
+  QWidget* widget = WidgetOf(form);
+  if (!widget->isVisible()) {
+    ADD_FAILURE() << "The window \"" << String(form->Caption) << "\" is not on screen.";
+    return nullptr;
+  }
+  return widget->windowHandle();
+}
+
+// Drops Qt's remarks about what the offscreen platform cannot do.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("does not support"))) return;
+  qt_message_output(type, context, message);
+}
+
+}  // namespace
+
+// ---- Starting and ending ----------------------------------------------------------------
+
+int RunTests(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // A 1024 x 768 screen at 96 dpi, with no window frames: the toolkit's own frame applies.
+  const std::string config = QDir::tempPath().toStdString() + "/zulmara-offscreen-" +
+                             std::to_string(QCoreApplication::applicationPid()) + ".json";
+  std::ofstream(config) << R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false,
+    "screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+  const std::string runtime = QDir::tempPath().toStdString() + "/zulmara-runtime";
+  QDir().mkpath(QString::fromStdString(runtime));
+  QFile::setPermissions(QString::fromStdString(runtime), QFileDevice::ReadOwner |
+                                                             QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  qInstallMessageHandler(QuietOffscreen);
+
+  int result = 0;
+  std::thread tests([&] {
+    result = RUN_ALL_TESTS();
+    turns.Stop();
+  });
+  ServePrograms();
+  tests.join();
+  return result;
+}
+
+Program::Program(std::function<int()> entry) {
+  if (!turns.ended()) {
+    std::fprintf(stderr, "A program is already running: one at a time.\n");
+    std::abort();
+  }
+  turns.Started();
+  turns.GiveToProgram(nullptr, std::move(entry));
+}
+
+Program::~Program() {
+  if (!Ended()) Run([] { Application->Terminate(); });
+}
+
+bool Program::Ended() const { return turns.ended(); }
+int Program::ExitCode() const { return turns.exitCode(); }
+
+void Program::Run(const std::function<void()>& job) {
+  if (Ended()) {
+    ADD_FAILURE() << "The program has already ended.";
+    return;
+  }
+  turns.GiveToProgram(job);
+}
+
+// ---- Input ------------------------------------------------------------------------------
+
+void Program::Mouse(TForm* form, int x, int y, int presses) {
+  mouseTime_ += 1000;  // well apart from the last click: no accidental double click
+  const long long time = mouseTime_;
+  Run([=] {
+    if (QWindow* window = WindowOf(form)) QueueMouse(window, QPoint(x, y), presses, time);
+  });
+}
+
+void Program::Click(TControl* control) {
+  const QPoint at = On([&] { return CentreOf(WidgetOf(control)); });
+  Mouse(control->Form(), at.x(), at.y(), 1);
+}
+
+void Program::DoubleClick(TControl* control) {
+  const QPoint at = On([&] { return CentreOf(WidgetOf(control)); });
+  Mouse(control->Form(), at.x(), at.y(), 2);
+}
+
+namespace {
+// A spot of the client area that no visible, enabled control covers, from the bottom right.
+QPoint BareSpot(TForm* form) {
+  const QWidget* widget = WidgetOf(form);
+  for (int y = widget->height() - 1; y >= 0; --y) {
+    for (int x = widget->width() - 1; x >= 0; --x) {
+      if (widget->childAt(x, y) == nullptr) return {x, y};
+    }
+  }
+  ADD_FAILURE() << "The window has no bare spot to click.";
+  return {0, 0};
+}
+}  // namespace
+
+void Program::Click(TForm* form) {
+  const QPoint at = On([&] { return BareSpot(form); });
+  Mouse(form, at.x(), at.y(), 1);
+}
+
+void Program::DoubleClick(TForm* form) {
+  const QPoint at = On([&] { return BareSpot(form); });
+  Mouse(form, at.x(), at.y(), 2);
+}
+
+void Program::ClickAt(TForm* form, int x, int y) { Mouse(form, x, y, 1); }
+void Program::DoubleClickAt(TForm* form, int x, int y) { Mouse(form, x, y, 2); }
+
+void Program::CloseBox(TForm* form) {
+  Run([=] {
+    if (QWindow* window = WindowOf(form)) {
+      QWindowSystemInterface::handleCloseEvent<Delivery>(window);
+    }
+  });
+}
+
+void Program::Key(TForm* form, int key) {
+  Run([=] {
+    if (QWindow* window = WindowOf(form)) QueueKey(window, key);
+  });
+}
+
+void Program::Advance(int ms) {
+  Run([=] { platform.clock.Advance(ms); });
+}
+
+long long Program::Now() {
+  return On([] { return platform.clock.Now(); });
+}
+
+std::vector<std::string> Program::OpenedUrls() {
+  return On([] { return platform.urls; });
+}
+
+// ---- Boxes ------------------------------------------------------------------------------
+
+bool Program::BoxOpen() {
+  return !Ended() && On([] { return TopBox() != nullptr; });
+}
+
+Box Program::OpenBox() {
+  if (!BoxOpen()) {
+    ADD_FAILURE() << "No box is open.";
+    return {};
+  }
+  return On([] {
+    QWidget* widget = TopBox();
+    Box box;
+    box.caption = widget->windowTitle().toStdString();
+    box.text = widget->property("message").toString().toStdString();
+    for (const QPushButton* button : widget->findChildren<QPushButton*>()) {
+      box.buttons.push_back(button->text().toStdString());
+    }
+    if (const auto* message = qobject_cast<QMessageBox*>(widget)) {
+      switch (message->icon()) {
+        case QMessageBox::Question:
+          box.icon = "question";
+          break;
+        case QMessageBox::Critical:
+          box.icon = "critical";
+          break;
+        case QMessageBox::Warning:
+          box.icon = "warning";
+          break;
+        case QMessageBox::Information:
+          box.icon = "information";
+          break;
+        default:
+          break;
+      }
+    }
+    if (widget->windowModality() == Qt::WindowModal) {
+      for (int i = 0; i < Application->ComponentCount(); ++i) {
+        auto* form = dynamic_cast<TForm*>(Application->Components(i));
+        if (form != nullptr && WidgetOf(form) == widget->parentWidget()) box.owner = form;
+      }
+    }
+    return box;
+  });
+}
+
+void Program::Answer(int result) {
+  if (!BoxOpen()) {
+    ADD_FAILURE() << "No box is open to answer.";
+    return;
+  }
+  mouseTime_ += 1000;
+  const long long time = mouseTime_;
+  Run([=] {
+    QWidget* box = TopBox();
+    QAbstractButton* button = nullptr;
+    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+      const auto standard = result == IDYES   ? QMessageBox::Yes
+                            : result == IDNO  ? QMessageBox::No
+                            : result == IDOK  ? QMessageBox::Ok
+                                              : QMessageBox::Cancel;
+      button = message->button(standard);
+    } else if (result == IDOK) {
+      button = box->findChild<QPushButton*>();
+    }
+    if (button == nullptr) {
+      ADD_FAILURE() << "The box has no button for the answer " << result << ".";
+      return;
+    }
+    QueueMouse(box->windowHandle(), CentreOf(button), 1, time);
+  });
+}
+
+void Program::KeyToBox(int key) {
+  Run([=] {
+    if (QWidget* box = TopBox()) QueueKey(box->windowHandle(), key);
+  });
+}
+
+void Program::CloseOpenBox() {
+  Run([] {
+    if (QWidget* box = TopBox()) {
+      QWindowSystemInterface::handleCloseEvent<Delivery>(box->windowHandle());
+    }
+  });
+}
+
+}  // namespace driver

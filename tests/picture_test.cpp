@@ -1,0 +1,106 @@
+// Pictures decode through libjpeg, baseline and progressive; broken ones fail clearly.
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <vector>
+
+#include "toolkit/Picture.h"
+
+namespace {
+
+// A small test card: red left half, blue right half.
+std::vector<unsigned char> Encode(int width, int height, bool progressive, bool grey = false) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(std::size_t(width) * cinfo.input_components);
+  for (int x = 0; x < width; ++x) {
+    if (grey) {
+      row[x] = x < width / 2 ? 40 : 220;
+    } else {
+      row[x * 3 + 0] = x < width / 2 ? 255 : 0;
+      row[x * 3 + 1] = 0;
+      row[x * 3 + 2] = x < width / 2 ? 0 : 255;
+    }
+  }
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<unsigned char> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  free(buffer);
+  return bytes;
+}
+
+TEST(Picture, DecodesBaselineAndProgressiveToRgb) {
+  for (const bool progressive : {false, true}) {
+    const std::vector<unsigned char> bytes = Encode(150, 145, progressive);
+    TJPEGImage picture;
+    picture.LoadFromBytes(bytes);
+    EXPECT_EQ(picture.Width(), 150);
+    EXPECT_EQ(picture.Height(), 145);
+    EXPECT_EQ(picture.ProgressiveEncoding(), progressive);
+    ASSERT_EQ(picture.Pixels().size(), 150u * 145u * 3u);
+    const unsigned char* left = &picture.Pixels()[(70 * 150 + 10) * 3];
+    const unsigned char* right = &picture.Pixels()[(70 * 150 + 140) * 3];
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    EXPECT_LT(right[0], 60);
+    EXPECT_GT(right[2], 200);
+  }
+}
+
+TEST(Picture, GreyPictureComesOutAsRgb) {
+  TJPEGImage picture;
+  picture.LoadFromBytes(Encode(40, 20, false, true));
+  ASSERT_EQ(picture.Pixels().size(), 40u * 20u * 3u);
+  const unsigned char* pixel = &picture.Pixels()[(10 * 40 + 35) * 3];
+  EXPECT_EQ(pixel[0], pixel[1]);
+  EXPECT_EQ(pixel[1], pixel[2]);
+}
+
+TEST(Picture, BrokenBytesGiveAClearErrorAndAnEmptyPicture) {
+  const std::vector<unsigned char> good = Encode(125, 133, false);
+  std::vector<unsigned char> truncated(good.begin(), good.begin() + long(good.size() / 2));
+  std::vector<unsigned char> corrupt = good;
+  for (std::size_t i = 200; i < 260; ++i) corrupt[i] = 0xFF;
+  std::vector<unsigned char> notJpeg = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+  std::vector<unsigned char> huge = Encode(8, 8, false);
+  huge[163] = 0x40;  // SOF0 height 0x4000: larger than we accept
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } cases[] = {{"empty", {}},          {"truncated", truncated}, {"corrupt", corrupt},
+               {"not a JPEG", notJpeg}, {"oversized", huge}};
+  for (const auto& c : cases) {
+    TJPEGImage picture;
+    picture.LoadFromBytes(good);
+    try {
+      picture.LoadFromBytes(c.bytes);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EJPEG& e) {
+      EXPECT_NE(std::string(e.what()).find("JPEG"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(picture.Empty()) << c.what;
+    EXPECT_EQ(picture.Width(), 0) << c.what;
+  }
+}
+
+}  // namespace

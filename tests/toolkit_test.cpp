@@ -1,0 +1,433 @@
+// The window toolkit's rules, played through real windows on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+#include <cstdlib>
+
+#include "tests/driver/Driver.h"
+#include "toolkit/Toolkit.h"
+
+using driver::Program;
+
+namespace {
+
+// A window with one of each control. Handlers count their calls; tests swap in their own.
+class TTestForm : public TForm {
+ public:
+  explicit TTestForm(TComponent* Owner)
+      : TForm(Owner, {.Caption = "Тест", .ClientWidth = 261, .ClientHeight = 86,
+                      .OnClick = &TTestForm::FormClick}) {}
+
+  TLabel* Label = new TLabel(this, {.Left = 8, .Top = 8, .Caption = "Нуб",
+                                    .OnClick = &TTestForm::LabelClick});
+  TLabel* Plain = new TLabel(this, {.Left = 216, .Top = 8, .Caption = "Хакер"});
+  TButton* Button = new TButton(this, {.Left = 80, .Top = 48, .Width = 75, .Height = 25,
+                                       .Caption = "Качнуться", .TabOrder = 0,
+                                       .OnClick = &TTestForm::ButtonClick});
+  TProgressBar* Bar = new TProgressBar(this, {.Left = 32, .Top = 26, .Width = 177, .Height = 17,
+                                              .TabOrder = 1});
+  TGroupBox* Group = new TGroupBox(this, {.Left = 170, .Top = 30, .Width = 80, .Height = 50,
+                                          .Caption = "Что ответить:"});
+  TLabel* Inner = new TLabel(this, {.Parent = Group, .Left = 16, .Top = 20, .Caption = "Да",
+                                    .OnClick = &TTestForm::InnerClick});
+  TTimer* Timer = new TTimer(this, {.Interval = 300, .Enabled = false,
+                                    .OnTimer = &TTestForm::TimerTimer});
+
+  int formClicks = 0, labelClicks = 0, buttonClicks = 0, innerClicks = 0, ticks = 0;
+  void FormClick(TObject*) { ++formClicks; }
+  void LabelClick(TObject*) { ++labelClicks; }
+  void ButtonClick(TObject*) { ++buttonClicks; }
+  void InnerClick(TObject*) { ++innerClicks; }
+  void TimerTimer(TObject*) { ++ticks; }
+};
+
+class TOtherForm : public TForm {
+ public:
+  explicit TOtherForm(TComponent* Owner)
+      : TForm(Owner, {.Caption = "Другое", .ClientWidth = 200, .ClientHeight = 100,
+                      .OnClick = &TOtherForm::FormClick}) {}
+  int clicks = 0;
+  void FormClick(TObject*) { ++clicks; }
+};
+
+TTestForm* Probe;
+TOtherForm* Other;
+UnitVar<int> Counter;
+
+int RunTestProgram() {
+  TApplication App;
+  Application->Title = "Проба";
+  Application->CreateForm(&Probe);
+  Application->CreateForm(&Other);
+  Application->Run();
+  return 0;
+}
+
+class Toolkit : public testing::Test {
+ protected:
+  Program p{RunTestProgram};
+};
+
+TEST_F(Toolkit, ProgressBarStoresAPositionOutsideItsRangeAsTheNearestEnd) {
+  const struct {
+    int set, stored;
+  } cases[] = {{-5, 0}, {0, 0}, {55, 55}, {100, 100}, {105, 100}, {130, 100}};
+  for (const auto& c : cases) {
+    p.Write(Probe->Bar->Position, c.set);
+    EXPECT_EQ(p.Read(Probe->Bar->Position), c.stored) << "set " << c.set;
+  }
+  p.Write(Probe->Bar->Position, 60);
+  p.Write(Probe->Bar->Max, 40);
+  EXPECT_EQ(p.Read(Probe->Bar->Position), 40) << "a narrower range pulls the position in";
+}
+
+TEST_F(Toolkit, TimerTicksOneIntervalAfterItIsEnabledAndReEnablingChangesNothing) {
+  p.Write(Probe->Timer->Enabled, true);
+  p.Advance(299);
+  EXPECT_EQ(p.Read(Probe->ticks), 0);
+  p.Advance(1);
+  EXPECT_EQ(p.Read(Probe->ticks), 1);
+  p.Advance(200);
+  p.Write(Probe->Timer->Enabled, true);  // already running: the period goes on
+  p.Advance(100);
+  EXPECT_EQ(p.Read(Probe->ticks), 2);
+  p.Write(Probe->Timer->Enabled, false);
+  p.Advance(1000);
+  EXPECT_EQ(p.Read(Probe->ticks), 2);
+  p.Write(Probe->Timer->Enabled, true);  // a new period from now
+  p.Advance(299);
+  EXPECT_EQ(p.Read(Probe->ticks), 2);
+  p.Advance(1);
+  EXPECT_EQ(p.Read(Probe->ticks), 3);
+}
+
+TEST_F(Toolkit, AutoSizeLabelFitsItsTextToTheDesignsWidthsAndKeepsItsLeftEdge) {
+  // The widths the design's own labels had in the design's font.
+  const struct {
+    const char* caption;
+    int designWidth;
+  } cases[] = {{"Нуб", 19},         {"Хакер", 31},        {"Далее >>", 48},
+               {"Здоровье:", 52},   {"Энергия:", 45},     {"Выполнить!", 59},
+               {"Автор игры:", 61}, {"Требуется энергии: 10", 115}, {"Награда: 70 рублей", 99}};
+  for (const auto& c : cases) {
+    p.Write(Probe->Plain->Caption, c.caption);
+    EXPECT_EQ(p.Read(Probe->Plain->Left), 216) << c.caption;
+    EXPECT_NEAR(p.Read(Probe->Plain->Width), c.designWidth, 2) << c.caption;
+    EXPECT_EQ(p.Read(Probe->Plain->Height), 13) << c.caption;
+  }
+}
+
+TEST(Clicks, GoToTheControlUnderThePointerOrThroughToTheWindow) {
+  enum Target { Form, Label, Button, Inner, Nobody };
+  const struct {
+    const char* what;
+    std::function<void(Program&)> act;
+    Target expected;
+    int times;
+  } cases[] = {
+      {"the bare area", [](Program& p) { p.Click(Probe); }, Form, 1},
+      {"a label with a handler", [](Program& p) { p.Click(Probe->Label); }, Label, 1},
+      {"a label without one", [](Program& p) { p.Click(Probe->Plain); }, Nobody, 0},
+      {"the progress bar", [](Program& p) { p.Click(Probe->Bar); }, Nobody, 0},
+      {"the group box's frame", [](Program& p) { p.ClickAt(Probe, 245, 75); }, Nobody, 0},
+      {"a label in the group box", [](Program& p) { p.Click(Probe->Inner); }, Inner, 1},
+      {"an enabled button", [](Program& p) { p.Click(Probe->Button); }, Button, 1},
+      {"a disabled button",
+       [](Program& p) {
+         p.Write(Probe->Button->Enabled, false);
+         p.Click(Probe->Button);
+       },
+       Form, 1},
+      {"a hidden label",
+       [](Program& p) {
+         p.Write(Probe->Label->Visible, false);
+         p.Click(Probe->Label);
+       },
+       Form, 1},
+      {"a disabled label",
+       [](Program& p) {
+         p.Write(Probe->Label->Enabled, false);
+         p.Click(Probe->Label);
+       },
+       Form, 1},
+      {"a double click on the window", [](Program& p) { p.DoubleClick(Probe); }, Form, 1},
+      {"a double click on a label", [](Program& p) { p.DoubleClick(Probe->Label); }, Label, 1},
+      {"a double click on a button", [](Program& p) { p.DoubleClick(Probe->Button); }, Button, 2},
+      {"two clicks apart", [](Program& p) { p.Click(Probe); p.Click(Probe); }, Form, 2},
+  };
+  for (const auto& c : cases) {
+    Program q(RunTestProgram);
+    c.act(q);
+    const int counts[] = {q.Read(Probe->formClicks), q.Read(Probe->labelClicks),
+                          q.Read(Probe->buttonClicks), q.Read(Probe->innerClicks)};
+    for (int target = Form; target <= Inner; ++target) {
+      EXPECT_EQ(counts[target], target == c.expected ? c.times : 0)
+          << c.what << ": clicks on target " << target;
+    }
+  }
+}
+
+TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTimers) {
+  const QImage before = p.On([] { return WidgetOf(Probe)->grab().toImage(); });
+  p.On([] {
+    Probe->Timer->Enabled = true;
+    Probe->Enabled = false;
+  });
+  EXPECT_EQ(p.On([] { return WidgetOf(Probe)->grab().toImage(); }), before);
+  p.Click(Probe);
+  p.Click(Probe->Label);
+  p.Click(Probe->Button);
+  p.Key(Probe, Qt::Key_Space);
+  p.CloseBox(Probe);
+  EXPECT_FALSE(p.Ended());
+  EXPECT_TRUE(p.Read(Probe->Visible));
+  p.Advance(600);
+  EXPECT_EQ(p.Read(Probe->ticks), 2);
+  EXPECT_EQ(p.Read(Probe->formClicks) + p.Read(Probe->labelClicks) + p.Read(Probe->buttonClicks), 0);
+
+  p.Write(Probe->Enabled, true);
+  p.Key(Probe, Qt::Key_Space);  // the first tab stop has the focus
+  EXPECT_EQ(p.Read(Probe->buttonClicks), 1);
+  p.Key(Probe, Qt::Key_Return);
+  EXPECT_EQ(p.Read(Probe->buttonClicks), 2);
+}
+
+TEST_F(Toolkit, SilentAbortKeepsWhatTheHandlerChangedBeforeIt) {
+  p.On([] {
+    Probe->OnClick = [](TObject*) {
+      Probe->Plain->Caption = "до";
+      Abort();
+      Probe->Plain->Caption = "после";
+    };
+  });
+  p.Click(Probe);
+  EXPECT_EQ(p.Read(Probe->Plain->Caption), "до");
+  EXPECT_FALSE(p.BoxOpen());
+}
+
+TEST_F(Toolkit, TerminateLetsTheHandlerRunToItsEndAndExitsWithZero) {
+  bool finished = false;
+  p.On([&] {
+    Probe->OnClick = [&](TObject*) {
+      Application->Terminate();
+      finished = true;
+    };
+  });
+  p.Click(Probe);
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(p.Ended());
+  EXPECT_EQ(p.ExitCode(), 0);
+}
+
+TEST_F(Toolkit, UnexpectedExceptionIsShownAndTheProgramGoesOn) {
+  p.On([] {
+    Probe->Label->OnClick = [](TObject*) { Probe->Plain->Caption = IntToStr(StrToInt("abc")); };
+  });
+  p.Click(Probe->Label);
+  const driver::Box box = p.OpenBox();
+  EXPECT_EQ(box.text, "'abc' is not a valid integer value.");
+  EXPECT_EQ(box.caption, "Проба");
+  EXPECT_EQ(box.icon, "critical");
+  p.Answer(IDOK);
+  EXPECT_FALSE(p.BoxOpen());
+  EXPECT_EQ(p.Read(Probe->Plain->Caption), "Хакер");
+  p.Click(Probe);
+  EXPECT_EQ(p.Read(Probe->formClicks), 1);
+}
+
+TEST(Conversions, StrToIntTakesDecimalIntegersOnly) {
+  const struct {
+    const char* text;
+    int value;
+  } good[] = {{"0", 0}, {"100", 100}, {"-5", -5}, {"+7", 7}, {"2147483647", 2147483647},
+              {"-2147483648", -2147483647 - 1}};
+  for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"", " 1", "1 ", "abc", "1.5", "2147483648", "-", "+", "0x10", "--1"}) {
+    EXPECT_THROW(StrToInt(bad), EConvertError) << "\"" << bad << "\"";
+  }
+  EXPECT_EQ(IntToStr(-120), "-120");
+  EXPECT_EQ(IntToStr(0), "0");
+}
+
+TEST_F(Toolkit, FormIsCentredOnItsFirstShowOnlyAndGrowsKeepingItsTopLeftCorner) {
+  // 261 x 86 inside the tool window frame, centred on the 1024 x 768 screen.
+  EXPECT_EQ(p.Read(Probe->Width), 267);
+  EXPECT_EQ(p.Read(Probe->Height), 111);
+  EXPECT_EQ(p.Read(Probe->Left), (1024 - 267) / 2);
+  EXPECT_EQ(p.Read(Probe->Top), (768 - 111) / 2);
+
+  p.On([] {
+    Probe->Height = Probe->Height + 5;
+    Probe->Width = Probe->Width + 5;
+  });
+  EXPECT_EQ(p.Read(Probe->Height), 116);
+  EXPECT_EQ(p.Read(Probe->ClientHeight), 91);
+  EXPECT_EQ(p.Read(Probe->Width), 272);
+  EXPECT_EQ(p.Read(Probe->Left), (1024 - 267) / 2);
+  EXPECT_EQ(p.Read(Probe->Top), (768 - 111) / 2);
+
+  p.On([] {
+    Probe->Left = 10;
+    Probe->Hide();
+    Probe->Show();
+  });
+  EXPECT_EQ(p.Read(Probe->Left), 10);
+
+  p.On([] { Other->Show(); });  // grown before its first show: centred by its size then
+  EXPECT_EQ(p.Read(Other->Left), (1024 - 206) / 2);
+}
+
+TEST_F(Toolkit, ClosingTheMainFormEndsTheProgramEvenWhileItIsHidden) {
+  p.On([] {
+    Other->Show();
+    Probe->Hide();
+  });
+  p.CloseBox(Other);  // not the main form: only hidden
+  EXPECT_FALSE(p.Ended());
+  EXPECT_FALSE(p.Read(Other->Visible));
+  p.On([] { Probe->Close(); });
+  EXPECT_TRUE(p.Ended());
+  EXPECT_EQ(p.ExitCode(), 0);
+}
+
+TEST_F(Toolkit, CloseRunsOnCloseFirst) {
+  int closes = 0;
+  p.On([&] {
+    Other->Show();
+    Other->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  });
+  p.CloseBox(Other);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(p.Read(Other->Visible));
+  EXPECT_FALSE(p.Ended());
+}
+
+TEST(Program, EveryProgramStartsWithItsUnitVariablesAtZero) {
+  {
+    Program first(RunTestProgram);
+    first.On([] { Counter += 5; });
+    EXPECT_EQ(first.Read(Counter), 5);
+  }
+  Program second(RunTestProgram);
+  EXPECT_EQ(second.Read(Counter), 0);
+}
+
+TEST_F(Toolkit, ShellOpensOnlyWebAddressesAndRecordsEachRequest) {
+  const struct {
+    const char* address;
+    bool opened;
+  } cases[] = {{"https://author.example/", true},
+               {"http://author.example/games?x=1", true},
+               {"file:///etc/passwd", false},
+               {"--help", false},
+               {"javascript:alert(1)", false},
+               {"https://", false},
+               {"calc.exe", false}};
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    const HINSTANCE result = p.On([&] {
+      return ShellExecuteA(Probe->Handle, "open", c.address, nullptr, nullptr, SW_SHOW);
+    });
+    EXPECT_EQ(result > 32, c.opened) << c.address;
+    if (c.opened) expected.push_back(c.address);
+  }
+  EXPECT_EQ(p.OpenedUrls(), expected);
+}
+
+// ---- Boxes ------------------------------------------------------------------------------
+
+bool Russian() {
+  const char* language = std::getenv("ZULMARA_EXPECT_LANGUAGE");
+  return language != nullptr && std::string(language) == "ru";
+}
+
+TEST(Boxes, ShowMessageBlocksEveryWindowWhileTimersTickAndAnyKeyOrTheCloseBoxDismissesIt) {
+  for (int way = 0; way < 4; ++way) {
+    Program p(RunTestProgram);
+    p.On([] {
+      Other->Show();
+      Probe->Timer->Enabled = true;
+      Probe->OnClick = [](TObject*) {
+        ShowMessage("Зря Вы разозлили дьявола.");
+        Probe->Plain->Caption = "закрыто";
+      };
+    });
+    p.Click(Probe);
+    const driver::Box box = p.OpenBox();
+    EXPECT_EQ(box.caption, "Проба");
+    EXPECT_EQ(box.text, "Зря Вы разозлили дьявола.");
+    EXPECT_EQ(box.icon, "");
+    EXPECT_EQ(box.owner, nullptr);
+    ASSERT_EQ(box.buttons.size(), 1u);
+
+    p.Click(Other);
+    p.Click(Probe->Label);
+    p.Advance(900);
+    EXPECT_EQ(p.Read(Other->clicks), 0);
+    EXPECT_EQ(p.Read(Probe->labelClicks), 0);
+    EXPECT_EQ(p.Read(Probe->ticks), 3);
+    EXPECT_EQ(p.Read(Probe->Plain->Caption), "Хакер") << "the handler waits in the box";
+
+    switch (way) {
+      case 0: p.Answer(IDOK); break;
+      case 1: p.KeyToBox(Qt::Key_Return); break;
+      case 2: p.KeyToBox(Qt::Key_Escape); break;
+      case 3: p.CloseOpenBox(); break;
+    }
+    EXPECT_FALSE(p.BoxOpen()) << "way " << way;
+    EXPECT_EQ(p.Read(Probe->Plain->Caption), "закрыто") << "way " << way;
+  }
+}
+
+TEST(Boxes, MessageBoxIsModalToItsOwnerOnlyAndReturnsTheAnswer) {
+  for (const int answer : {IDYES, IDNO}) {
+    Program p(RunTestProgram);
+    int result = 0;
+    p.On([&] {
+      Other->Show();
+      Probe->Button->OnClick = [&](TObject*) {
+        result = MessageBoxA(Probe->Handle, "Ночь стоит 40 рублей.\r\nХотите?", "Поесть/поспать",
+                             MB_YESNO | MB_ICONQUESTION);
+      };
+    });
+    p.Click(Probe->Button);
+    const driver::Box box = p.OpenBox();
+    EXPECT_EQ(box.caption, "Поесть/поспать");
+    EXPECT_EQ(box.text, "Ночь стоит 40 рублей.\r\nХотите?");
+    EXPECT_EQ(box.icon, "question");
+    EXPECT_EQ(box.owner, Probe);
+    if (Russian()) {
+      EXPECT_EQ(box.buttons, (std::vector<std::string>{"&Да", "&Нет"}));
+    }
+
+    p.Click(Probe);   // the owner waits for the answer
+    p.Click(Other);  // another window goes on
+    EXPECT_EQ(p.Read(Probe->formClicks), 0);
+    EXPECT_EQ(p.Read(Other->clicks), 1);
+    EXPECT_EQ(result, 0);
+
+    p.Answer(answer);
+    EXPECT_FALSE(p.BoxOpen());
+    EXPECT_EQ(result, answer);
+  }
+}
+
+TEST(Boxes, TerminateWhileABoxIsOpenEndsTheProgram) {
+  Program p(RunTestProgram);
+  p.On([] {
+    Other->Show();
+    Probe->OnClick = [](TObject*) {
+      MessageBoxA(Probe->Handle, "?", "?", MB_YESNO);
+      ShowMessage("после конца");  // the program is ending: no box any more
+    };
+    Other->OnClick = [](TObject*) { Application->Terminate(); };
+  });
+  p.Click(Probe);
+  ASSERT_TRUE(p.BoxOpen());
+  p.Click(Other);
+  EXPECT_TRUE(p.Ended());
+  EXPECT_EQ(p.ExitCode(), 0);
+}
+
+}  // namespace

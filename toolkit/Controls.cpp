@@ -1,0 +1,320 @@
+#include "Controls.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+#include <cstdio>
+
+#include "Forms.h"
+#include "Platform.h"
+#include "Widgets.h"
+
+using toolkit::ControlWidget;
+using toolkit::FromQString;
+using toolkit::Scaled;
+using toolkit::ToQString;
+
+// ---- TControl ---------------------------------------------------------------------------
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TControl::~TControl() { delete widget_; }
+
+QWidget* WidgetOf(const TControl* control) { return control->widget_; }
+
+TForm* TControl::Form() const { return dynamic_cast<TForm*>(Owner()); }
+
+void TControl::Attach(QWidget* widget, TControl* Parent, int Left, int Top, int Width,
+                      int Height, bool Visible, bool Enabled) {
+  widget_ = widget;
+  if (TControl* parent = Parent ? Parent : Form()) widget_->setParent(parent->widget_);
+  widget_->setGeometry(Scaled(Left), Scaled(Top), Scaled(Width), Scaled(Height));
+  widget_->setEnabled(Enabled);
+  widget_->setVisible(Visible);
+}
+
+int TControl::GetLeft() const { return widget_->x(); }
+void TControl::SetLeft(const int& value) { widget_->move(value, widget_->y()); }
+int TControl::GetTop() const { return widget_->y(); }
+void TControl::SetTop(const int& value) { widget_->move(widget_->x(), value); }
+int TControl::GetWidth() const { return widget_->width(); }
+void TControl::SetWidth(const int& value) { widget_->resize(value, widget_->height()); }
+int TControl::GetHeight() const { return widget_->height(); }
+void TControl::SetHeight(const int& value) { widget_->resize(widget_->width(), value); }
+bool TControl::GetVisible() const { return !widget_->isHidden(); }
+void TControl::SetVisible(const bool& value) { widget_->setVisible(value); }
+bool TControl::GetEnabled() const { return !widget_->testAttribute(Qt::WA_ForceDisabled); }
+void TControl::SetEnabled(const bool& value) { widget_->setEnabled(value); }
+
+// ---- Clicks -----------------------------------------------------------------------------
+
+namespace toolkit {
+
+bool ClickTracker::Feed(const QMouseEvent* event, const QWidget* widget) {
+  if (event->button() != Qt::LeftButton) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      pressed_ = true;
+      return false;
+    case QEvent::MouseButtonDblClick:
+      pressed_ = false;
+      return false;
+    case QEvent::MouseButtonRelease: {
+      const bool click = pressed_ && widget->rect().contains(event->position().toPoint());
+      pressed_ = false;
+      return click;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Label ------------------------------------------------------------------------------
+
+LabelWidget::LabelWidget(QWidget* parent) : ControlWidget<QWidget>(parent) {}
+
+QFont LabelWidget::Font() const {
+  QFont font = WindowFont();
+  font.setUnderline(underline);
+  return font;
+}
+
+void LabelWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QFont font = Font();
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  painter.setPen(ToQColor(color, this));
+  painter.setClipRect(rect());
+  const QStringList lines = WrapLines(text, metrics, wordWrap ? width() : INT_MAX);
+  int top = 0;
+  for (const QString& line : lines) {
+    painter.drawText(0, top + LinePitch() - metrics.descent(), line);
+    top += LinePitch();
+  }
+}
+
+void LabelWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
+
+void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (tracker_.Feed(event, this) && onClick) onClick();
+}
+
+void LabelWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
+
+}  // namespace toolkit
+
+TLabel::TLabel(TComponent* AOwner, const Design& design)
+    : TControl(AOwner),
+      OnClick(design.OnClick),
+      autoSize_(design.AutoSize),
+      wordWrap_(design.WordWrap) {
+  auto* label = new toolkit::LabelWidget(nullptr);
+  label->text = ToQString(design.Caption);
+  label->color = design.Font.Color;
+  label->underline = design.Font.Underline;
+  label->wordWrap = design.WordWrap;
+  if (design.Cursor == crHandPoint) label->setCursor(Qt::PointingHandCursor);
+  label->onClick = [this] {
+    if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
+  };
+  Attach(label, design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
+  AdjustBounds();
+}
+
+String TLabel::GetCaption() const {
+  return FromQString(static_cast<toolkit::LabelWidget*>(Widget())->text);
+}
+
+void TLabel::SetCaption(const String& value) {
+  auto* label = static_cast<toolkit::LabelWidget*>(Widget());
+  label->text = ToQString(value);
+  AdjustBounds();
+  label->update();
+}
+
+// An auto-sized label fits its text and keeps its left edge; an empty one keeps the width
+// of a space, as the system's text measuring gives it.
+void TLabel::AdjustBounds() {
+  if (!autoSize_) return;
+  auto* label = static_cast<toolkit::LabelWidget*>(Widget());
+  const QFontMetrics metrics(label->Font());
+  if (wordWrap_) {
+    const int lines = int(toolkit::WrapLines(label->text, metrics, label->width()).size());
+    label->resize(label->width(), lines * toolkit::LinePitch());
+    return;
+  }
+  const QStringList lines = toolkit::WrapLines(label->text, metrics, INT_MAX);
+  int width = 0;
+  for (const QString& line : lines) {
+    width = std::max(width, metrics.horizontalAdvance(line.isEmpty() ? QStringLiteral(" ") : line));
+  }
+  label->resize(width, int(lines.size()) * toolkit::LinePitch());
+}
+
+// ---- Button -----------------------------------------------------------------------------
+
+namespace {
+class ButtonWidget : public ControlWidget<QPushButton> {
+ public:
+  using ControlWidget::ControlWidget;
+
+ protected:
+  // Enter presses the focused button, as Space does.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    ControlWidget::keyPressEvent(event);
+  }
+};
+}  // namespace
+
+TButton::TButton(TComponent* AOwner, const Design& design)
+    : TControl(AOwner), OnClick(design.OnClick) {
+  tabOrder_ = design.TabOrder;
+  auto* button = new ButtonWidget(ToQString(design.Caption));
+  QObject::connect(button, &QPushButton::clicked, [this] {
+    if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
+  });
+  Attach(button, design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
+}
+
+String TButton::GetCaption() const {
+  return FromQString(static_cast<QPushButton*>(Widget())->text());
+}
+
+void TButton::SetCaption(const String& value) {
+  static_cast<QPushButton*>(Widget())->setText(ToQString(value));
+}
+
+// ---- Group box --------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(TComponent* AOwner, const Design& design)
+    : TControl(AOwner) {
+  tabOrder_ = design.TabOrder;
+  auto* box = new ControlWidget<QGroupBox>(ToQString(design.Caption));
+  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
+}
+
+String TGroupBox::GetCaption() const {
+  return FromQString(static_cast<QGroupBox*>(Widget())->title());
+}
+
+void TGroupBox::SetCaption(const String& value) {
+  static_cast<QGroupBox*>(Widget())->setTitle(ToQString(value));
+}
+
+// ---- Memo -------------------------------------------------------------------------------
+
+TMemo::TMemo(TComponent* AOwner, const Design& design) : TControl(AOwner) {
+  tabOrder_ = design.TabOrder;
+  auto* memo = new ControlWidget<QTextEdit>();
+  memo->setAcceptRichText(false);
+  memo->setReadOnly(design.ReadOnly);
+  memo->setLineWrapMode(QTextEdit::WidgetWidth);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setVerticalScrollBarPolicy(design.ScrollBars == ssVertical ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
+  memo->document()->setDocumentMargin(1);
+  Attach(memo, design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
+  SetText(design.Text);
+}
+
+String TMemo::GetText() const {
+  return FromQString(static_cast<QTextEdit*>(Widget())->toPlainText());
+}
+
+void TMemo::SetText(const String& value) {
+  auto* memo = static_cast<QTextEdit*>(Widget());
+  memo->setPlainText(ToQString(value));
+  // Lines 13 px apart, as in the rest of the window.
+  QTextBlockFormat format;
+  format.setLineHeight(toolkit::LinePitch(), QTextBlockFormat::FixedHeight);
+  QTextCursor cursor(memo->document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(format);
+  memo->verticalScrollBar()->setValue(0);
+}
+
+// ---- Image ------------------------------------------------------------------------------
+
+namespace {
+class ImageWidget : public ControlWidget<QWidget> {
+ public:
+  using ControlWidget::ControlWidget;
+  QPixmap pixmap;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, pixmap);
+  }
+};
+}  // namespace
+
+TImage::TImage(TComponent* AOwner, const Design& design) : TControl(AOwner) {
+  auto* image = new ImageWidget();
+  Attach(image, design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
+  if (design.Picture.empty()) return;
+  try {
+    picture_.LoadFromBytes(design.Picture);
+  } catch (const EJPEG& e) {
+    // A picture the program carries is broken: a build fault. The window goes on without it.
+    std::fprintf(stderr, "%s\n", e.what());
+    return;
+  }
+  const QImage rgb(picture_.Pixels().data(), picture_.Width(), picture_.Height(),
+                   picture_.Width() * 3, QImage::Format_RGB888);
+  image->pixmap = QPixmap::fromImage(rgb);  // a deep copy
+  if (design.AutoSize) image->resize(picture_.Width(), picture_.Height());
+}
+
+// ---- Progress bar -----------------------------------------------------------------------
+
+TProgressBar::TProgressBar(TComponent* AOwner, const Design& design)
+    : TControl(AOwner), min_(design.Min), max_(design.Max), position_(design.Position) {
+  tabOrder_ = design.TabOrder;
+  auto* bar = new ControlWidget<QProgressBar>();
+  bar->setTextVisible(false);
+  Attach(bar, design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
+  Update();
+}
+
+void TProgressBar::SetMin(const int& value) {
+  min_ = value;
+  Update();
+}
+
+void TProgressBar::SetMax(const int& value) {
+  max_ = value;
+  Update();
+}
+
+void TProgressBar::SetPosition(const int& value) {
+  position_ = value;
+  Update();
+}
+
+// The bar keeps its position within Min..Max: a position outside is stored as the nearest end.
+void TProgressBar::Update() {
+  position_ = std::max(min_, std::min(position_, max_));
+  auto* bar = static_cast<QProgressBar*>(Widget());
+  bar->setRange(min_, std::max(min_, max_));
+  bar->setValue(position_);
+}

@@ -1,0 +1,263 @@
+#include "Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+#include <QWindow>
+#include <algorithm>
+#include <cassert>
+#include <climits>
+
+#include "Dialogs.h"
+#include "Platform.h"
+#include "Widgets.h"
+
+TApplication* Application = nullptr;
+
+namespace toolkit {
+
+// ---- Form widget ------------------------------------------------------------------------
+
+FormWidget::FormWidget()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint) {
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+  setPalette(palette);
+}
+
+QMargins FrameOf(const QWidget* window) {
+  if (const QWindow* handle = window->windowHandle()) {
+    const QMargins margins = handle->frameMargins();
+    if (!margins.isNull()) return margins;
+  }
+  return {3, 22, 3, 3};
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (tracker_.Feed(event, this) && onClick) onClick();
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
+
+// The window never closes itself: the form decides (its OnClose, then hide or the end of
+// the program). The close box of a disabled form does nothing.
+void FormWidget::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (event->spontaneous() && !inputEnabled) return;
+  if (onClose) onClose();
+}
+
+// ---- Input gate -------------------------------------------------------------------------
+
+bool InputGate::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      break;
+    default:
+      return false;
+  }
+  const auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr) return false;
+  const auto* form = dynamic_cast<const FormWidget*>(widget->window());
+  return form != nullptr && !form->inputEnabled;
+}
+
+}  // namespace toolkit
+
+using toolkit::FormWidget;
+
+// ---- TForm ------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* AOwner, const Design& design)
+    : TControl(AOwner),
+      OnClick(design.OnClick),
+      OnCreate(design.OnCreate),
+      OnClose(design.OnClose) {
+  auto* form = new FormWidget();
+  form->setWindowTitle(toolkit::ToQString(design.Caption));
+  form->onClick = [this] {
+    if (OnClick) toolkit::RunHandler([this] { OnClick(this, this); });
+  };
+  form->onClose = [this] { toolkit::RunHandler([this] { Close(); }); };
+  Attach(form, nullptr, 0, 0, design.ClientWidth, design.ClientHeight, false, true);
+  form->setFixedSize(form->size());
+}
+
+// The controls go first: their widgets are children of the form's.
+TForm::~TForm() { DestroyComponents(); }
+
+void TForm::Loaded() {
+  std::vector<TControl*> stops;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TControl*>(Components(i))) stops.push_back(control);
+  }
+  std::stable_sort(stops.begin(), stops.end(), [](TControl* a, TControl* b) {
+    const auto place = [](TControl* c) { return c->TabOrder() < 0 ? INT_MAX : c->TabOrder(); };
+    return place(a) < place(b);
+  });
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    QWidget::setTabOrder(WidgetOf(stops[i - 1]), WidgetOf(stops[i]));
+  }
+  if (OnCreate) toolkit::RunHandler([this] { OnCreate(this, this); });
+}
+
+static FormWidget* FormWidgetOf(const TForm* form) {
+  return static_cast<FormWidget*>(WidgetOf(form));
+}
+
+int TForm::GetWidth() const {
+  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
+  return ClientWidth + frame.left() + frame.right();
+}
+
+void TForm::SetWidth(const int& value) {
+  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
+  ClientWidth = value - frame.left() - frame.right();
+}
+
+int TForm::GetHeight() const {
+  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
+  return ClientHeight + frame.top() + frame.bottom();
+}
+
+void TForm::SetHeight(const int& value) {
+  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
+  ClientHeight = value - frame.top() - frame.bottom();
+}
+
+int TForm::GetClientWidth() const { return FormWidgetOf(this)->width(); }
+int TForm::GetClientHeight() const { return FormWidgetOf(this)->height(); }
+
+// A fixed-size window is resized by fixing its size again; its top-left corner stays.
+void TForm::SetClientWidth(const int& value) {
+  FormWidgetOf(this)->setFixedWidth(std::max(0, value));
+}
+
+void TForm::SetClientHeight(const int& value) {
+  FormWidgetOf(this)->setFixedHeight(std::max(0, value));
+}
+
+String TForm::GetCaption() const { return toolkit::FromQString(FormWidgetOf(this)->windowTitle()); }
+
+void TForm::SetCaption(const String& value) {
+  FormWidgetOf(this)->setWindowTitle(toolkit::ToQString(value));
+}
+
+bool TForm::GetVisible() const { return FormWidgetOf(this)->isVisible(); }
+
+void TForm::SetVisible(const bool& value) {
+  if (value) {
+    Show();
+  } else {
+    Hide();
+  }
+}
+
+bool TForm::GetEnabled() const { return FormWidgetOf(this)->inputEnabled; }
+void TForm::SetEnabled(const bool& value) { FormWidgetOf(this)->inputEnabled = value; }
+
+void TForm::Show() {
+  FormWidget* form = FormWidgetOf(this);
+  if (!shownBefore_) {
+    // Centred on the primary screen by its outer size, the first time only.
+    shownBefore_ = true;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    form->move(screen.left() + std::max(0, (screen.width() - Width) / 2),
+               screen.top() + std::max(0, (screen.height() - Height) / 2));
+  }
+  form->show();
+  form->raise();
+  form->activateWindow();
+}
+
+void TForm::Hide() { FormWidgetOf(this)->hide(); }
+
+void TForm::Close() {
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, this, action);
+  if (action == caNone) return;
+  if (Application != nullptr && Application->MainForm == this) {
+    Application->Terminate();
+  } else {
+    Hide();
+  }
+}
+
+// ---- TApplication -----------------------------------------------------------------------
+
+struct TApplication::QtState {
+  int argc = 1;
+  char name[8] = "zulmara";
+  char* argv[2] = {name, nullptr};
+  QApplication app{argc, argv};  // the game takes no command line; Qt gets none either
+  QTranslator translator;
+  toolkit::InputGate gate;
+  int font = -1;
+};
+
+TApplication::TApplication() : TComponent(nullptr) {
+  assert(Application == nullptr);
+  toolkit::detail::ResetUnitVars();
+  Application = this;
+  qt_ = std::make_unique<QtState>();
+  QApplication::setQuitOnLastWindowClosed(false);
+  qt_->font = toolkit::LoadWindowFont();
+  // The boxes' own words (Yes, No) follow the desktop's language.
+  if (qt_->translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qt_->translator);
+  }
+  qt_->app.installEventFilter(&qt_->gate);
+}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  for (const auto& reset : references_) reset();
+  toolkit::UnloadWindowFont(qt_->font);
+  qt_.reset();
+  Application = nullptr;
+}
+
+void TApplication::Adopt(TForm* form) {
+  form->Loaded();
+  if (mainForm_ == nullptr) mainForm_ = form;
+}
+
+void TApplication::Run() {
+  if (terminated_) return;
+  if (mainForm_ != nullptr) mainForm_->Show();
+  toolkit::CurrentPlatform().RunLoop();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QCoreApplication::exit(0);
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  String message = E.what();
+  if (!message.empty() && message.back() != '.') message += '.';
+  MessageBoxA(nullptr, message.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+}

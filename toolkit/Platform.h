@@ -1,0 +1,42 @@
+#pragma once
+// What the toolkit asks of the machine it runs on: a clock for timers, a way to wait for the
+// player (the event loop and modal boxes), and the desktop's URL handler. The program uses
+// the real ones; tests put in a virtual clock and answer the boxes themselves.
+#include <functional>
+#include <memory>
+#include <string>
+
+class QDialog;
+
+namespace toolkit {
+
+class TimerSlot {
+ public:
+  virtual ~TimerSlot() = default;
+  // Ticks every interval from now on; starting a started slot restarts its period.
+  virtual void Start(int intervalMs) = 0;
+  virtual void Stop() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual std::unique_ptr<TimerSlot> NewTimer(std::function<void()> tick) = 0;
+  // Handles the player's input until the application is terminated.
+  virtual void RunLoop() = 0;
+  // Shows the box, with the modality it was given, and handles input until it is closed
+  // or the application is terminated; returns the box's result.
+  virtual int RunModal(QDialog& box) = 0;
+  // Asks the desktop to open the address; true when it took the request.
+  virtual bool OpenUrl(const std::string& address) = 0;
+};
+
+// The platform in use: the real one unless a test has put in its own.
+Platform& CurrentPlatform();
+void UsePlatform(Platform* platform);  // nullptr goes back to the real one
+
+// Runs an event handler the way every handler of the program runs: the silent abort is
+// dropped, any other exception is shown in a message box, and the event loop carries on.
+void RunHandler(const std::function<void()>& handler);
+
+}  // namespace toolkit

@@ -1,0 +1,86 @@
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <cmath>
+#include <span>
+
+#include "Widgets.h"
+
+extern const std::span<const unsigned char> WindowFontFile;
+
+namespace toolkit {
+namespace {
+// Lives from program load to program end, like the application object.
+QFont* font = nullptr;
+QFont& Font() { return *font; }
+int& Pitch() {
+  static int pitch = DesignLinePitch;
+  return pitch;
+}
+}  // namespace
+
+int LoadWindowFont() {
+  const QByteArray data = QByteArray::fromRawData(
+      reinterpret_cast<const char*>(WindowFontFile.data()), qsizetype(WindowFontFile.size()));
+  const int id = QFontDatabase::addApplicationFontFromData(data);
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  delete font;
+  font = new QFont(families.value(0, QStringLiteral("Liberation Sans")));
+  font->setPixelSize(11);
+  // The font is 12 px high; the design's lines are 13 px apart, and so are ours. A taller
+  // font would spread the lines and scale the windows with it.
+  Pitch() = std::max(DesignLinePitch, QFontMetrics(*font).height());
+  QApplication::setFont(*font);
+  return id;
+}
+
+void UnloadWindowFont(int id) {
+  delete font;
+  font = nullptr;
+  QFontDatabase::removeApplicationFont(id);
+}
+
+const QFont& WindowFont() { return Font(); }
+int LinePitch() { return Pitch(); }
+
+int Scaled(int designPixels) {
+  return int(std::lround(double(designPixels) * Pitch() / DesignLinePitch));
+}
+
+QStringList WrapLines(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList lines;
+  QString normalised = text;
+  normalised.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QChar('\r'), QChar('\n'));
+  for (const QString& paragraph : normalised.split(QChar('\n'))) {
+    QString line;
+    bool started = false;
+    for (const QString& word : paragraph.split(QChar(' '))) {
+      const QString candidate = started ? line + QChar(' ') + word : word;
+      if (!started || metrics.horizontalAdvance(candidate) <= width) {
+        line = candidate;
+        started = true;
+      } else {
+        lines << line;
+        line = word;
+      }
+    }
+    lines << line;
+  }
+  return lines;
+}
+
+QColor ToQColor(TColor color, const QWidget* widget) {
+  switch (color) {
+    case clWindowText:
+      return widget->palette().color(QPalette::WindowText);
+    case clBtnFace:
+      return widget->palette().color(QPalette::Button);
+    default:
+      return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  }
+}
+
+QString ToQString(const String& text) { return QString::fromStdString(text); }
+String FromQString(const QString& text) { return text.toStdString(); }
+
+}  // namespace toolkit
