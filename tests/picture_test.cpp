@@ -87,8 +87,11 @@ TEST(Picture, BrokenBytesGiveAClearErrorAndAnEmptyPicture) {
   const struct {
     const char* what;
     std::vector<unsigned char> bytes;
-  } cases[] = {{"empty", {}},          {"truncated", truncated}, {"corrupt", corrupt},
-               {"not a JPEG", notJpeg}, {"oversized", huge}};
+  } cases[] = {{"empty", {}},
+               {"truncated", truncated},
+               {"corrupt", corrupt},
+               {"not a JPEG", notJpeg},
+               {"oversized", huge}};
   for (const auto& c : cases) {
     TJPEGImage picture;
     picture.LoadFromBytes(good);

@@ -16,23 +16,30 @@ namespace {
 class TTestForm : public TForm {
  public:
   explicit TTestForm(TComponent* Owner)
-      : TForm(Owner, {.Caption = "Тест", .ClientWidth = 261, .ClientHeight = 86,
+      : TForm(Owner, {.Caption = "Тест",
+                      .ClientWidth = 261,
+                      .ClientHeight = 86,
                       .OnClick = &TTestForm::FormClick}) {}
 
-  TLabel* Label = new TLabel(this, {.Left = 8, .Top = 8, .Caption = "Нуб",
-                                    .OnClick = &TTestForm::LabelClick});
+  TLabel* Label =
+      new TLabel(this, {.Left = 8, .Top = 8, .Caption = "Нуб", .OnClick = &TTestForm::LabelClick});
   TLabel* Plain = new TLabel(this, {.Left = 216, .Top = 8, .Caption = "Хакер"});
-  TButton* Button = new TButton(this, {.Left = 80, .Top = 48, .Width = 75, .Height = 25,
-                                       .Caption = "Качнуться", .TabOrder = 0,
+  TButton* Button = new TButton(this, {.Left = 80,
+                                       .Top = 48,
+                                       .Width = 75,
+                                       .Height = 25,
+                                       .Caption = "Качнуться",
+                                       .TabOrder = 0,
                                        .OnClick = &TTestForm::ButtonClick});
-  TProgressBar* Bar = new TProgressBar(this, {.Left = 32, .Top = 26, .Width = 177, .Height = 17,
-                                              .TabOrder = 1});
-  TGroupBox* Group = new TGroupBox(this, {.Left = 170, .Top = 30, .Width = 80, .Height = 50,
-                                          .Caption = "Что ответить:"});
-  TLabel* Inner = new TLabel(this, {.Parent = Group, .Left = 16, .Top = 20, .Caption = "Да",
-                                    .OnClick = &TTestForm::InnerClick});
-  TTimer* Timer = new TTimer(this, {.Interval = 300, .Enabled = false,
-                                    .OnTimer = &TTestForm::TimerTimer});
+  TProgressBar* Bar =
+      new TProgressBar(this, {.Left = 32, .Top = 26, .Width = 177, .Height = 17, .TabOrder = 1});
+  TGroupBox* Group = new TGroupBox(
+      this, {.Left = 170, .Top = 30, .Width = 80, .Height = 50, .Caption = "Что ответить:"});
+  TLabel* Inner = new TLabel(
+      this,
+      {.Parent = Group, .Left = 16, .Top = 20, .Caption = "Да", .OnClick = &TTestForm::InnerClick});
+  TTimer* Timer =
+      new TTimer(this, {.Interval = 300, .Enabled = false, .OnTimer = &TTestForm::TimerTimer});
 
   int formClicks = 0, labelClicks = 0, buttonClicks = 0, innerClicks = 0, ticks = 0;
   void FormClick(TObject*) { ++formClicks; }
@@ -45,7 +52,9 @@ class TTestForm : public TForm {
 class TOtherForm : public TForm {
  public:
   explicit TOtherForm(TComponent* Owner)
-      : TForm(Owner, {.Caption = "Другое", .ClientWidth = 200, .ClientHeight = 100,
+      : TForm(Owner, {.Caption = "Другое",
+                      .ClientWidth = 200,
+                      .ClientHeight = 100,
                       .OnClick = &TOtherForm::FormClick}) {}
   int clicks = 0;
   void FormClick(TObject*) { ++clicks; }
@@ -107,9 +116,15 @@ TEST_F(Toolkit, AutoSizeLabelFitsItsTextToTheDesignsWidthsAndKeepsItsLeftEdge) {
   const struct {
     const char* caption;
     int designWidth;
-  } cases[] = {{"Нуб", 19},         {"Хакер", 31},        {"Далее >>", 48},
-               {"Здоровье:", 52},   {"Энергия:", 45},     {"Выполнить!", 59},
-               {"Автор игры:", 61}, {"Требуется энергии: 10", 115}, {"Награда: 70 рублей", 99}};
+  } cases[] = {{"Нуб", 19},
+               {"Хакер", 31},
+               {"Далее >>", 48},
+               {"Здоровье:", 52},
+               {"Энергия:", 45},
+               {"Выполнить!", 59},
+               {"Автор игры:", 61},
+               {"Требуется энергии: 10", 115},
+               {"Награда: 70 рублей", 99}};
   for (const auto& c : cases) {
     p.Write(Probe->Plain->Caption, c.caption);
     EXPECT_EQ(p.Read(Probe->Plain->Left), 216) << c.caption;
@@ -154,7 +169,12 @@ TEST(Clicks, GoToTheControlUnderThePointerOrThroughToTheWindow) {
       {"a double click on the window", [](Program& p) { p.DoubleClick(Probe); }, Form, 1},
       {"a double click on a label", [](Program& p) { p.DoubleClick(Probe->Label); }, Label, 1},
       {"a double click on a button", [](Program& p) { p.DoubleClick(Probe->Button); }, Button, 2},
-      {"two clicks apart", [](Program& p) { p.Click(Probe); p.Click(Probe); }, Form, 2},
+      {"two clicks apart",
+       [](Program& p) {
+         p.Click(Probe);
+         p.Click(Probe);
+       },
+       Form, 2},
   };
   for (const auto& c : cases) {
     Program q(RunTestProgram);
@@ -184,7 +204,8 @@ TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTim
   EXPECT_TRUE(p.Read(Probe->Visible));
   p.Advance(600);
   EXPECT_EQ(p.Read(Probe->ticks), 2);
-  EXPECT_EQ(p.Read(Probe->formClicks) + p.Read(Probe->labelClicks) + p.Read(Probe->buttonClicks), 0);
+  EXPECT_EQ(p.Read(Probe->formClicks) + p.Read(Probe->labelClicks) + p.Read(Probe->buttonClicks),
+            0);
 
   p.Write(Probe->Enabled, true);
   p.Key(Probe, Qt::Key_Space);  // the first tab stop has the focus
@@ -240,7 +261,11 @@ TEST(Conversions, StrToIntTakesDecimalIntegersOnly) {
   const struct {
     const char* text;
     int value;
-  } good[] = {{"0", 0}, {"100", 100}, {"-5", -5}, {"+7", 7}, {"2147483647", 2147483647},
+  } good[] = {{"0", 0},
+              {"100", 100},
+              {"-5", -5},
+              {"+7", 7},
+              {"2147483647", 2147483647},
               {"-2147483648", -2147483647 - 1}};
   for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
   for (const char* bad : {"", " 1", "1 ", "abc", "1.5", "2147483648", "-", "+", "0x10", "--1"}) {
@@ -326,9 +351,8 @@ TEST_F(Toolkit, ShellOpensOnlyWebAddressesAndRecordsEachRequest) {
                {"calc.exe", false}};
   std::vector<std::string> expected;
   for (const auto& c : cases) {
-    const HINSTANCE result = p.On([&] {
-      return ShellExecuteA(Probe->Handle, "open", c.address, nullptr, nullptr, SW_SHOW);
-    });
+    const HINSTANCE result = p.On(
+        [&] { return ShellExecuteA(Probe->Handle, "open", c.address, nullptr, nullptr, SW_SHOW); });
     EXPECT_EQ(result > 32, c.opened) << c.address;
     if (c.opened) expected.push_back(c.address);
   }
@@ -370,10 +394,18 @@ TEST(Boxes, ShowMessageBlocksEveryWindowWhileTimersTickAndAnyKeyOrTheCloseBoxDis
     EXPECT_EQ(p.Read(Probe->Plain->Caption), "Хакер") << "the handler waits in the box";
 
     switch (way) {
-      case 0: p.Answer(IDOK); break;
-      case 1: p.KeyToBox(Qt::Key_Return); break;
-      case 2: p.KeyToBox(Qt::Key_Escape); break;
-      case 3: p.CloseOpenBox(); break;
+      case 0:
+        p.Answer(IDOK);
+        break;
+      case 1:
+        p.KeyToBox(Qt::Key_Return);
+        break;
+      case 2:
+        p.KeyToBox(Qt::Key_Escape);
+        break;
+      case 3:
+        p.CloseOpenBox();
+        break;
     }
     EXPECT_FALSE(p.BoxOpen()) << "way " << way;
     EXPECT_EQ(p.Read(Probe->Plain->Caption), "закрыто") << "way " << way;
@@ -401,7 +433,7 @@ TEST(Boxes, MessageBoxIsModalToItsOwnerOnlyAndReturnsTheAnswer) {
       EXPECT_EQ(box.buttons, (std::vector<std::string>{"&Да", "&Нет"}));
     }
 
-    p.Click(Probe);   // the owner waits for the answer
+    p.Click(Probe);  // the owner waits for the answer
     p.Click(Other);  // another window goes on
     EXPECT_EQ(p.Read(Probe->formClicks), 0);
     EXPECT_EQ(p.Read(Other->clicks), 1);

@@ -32,8 +32,8 @@ QWidget* WidgetOf(const TControl* control) { return control->widget_; }
 
 TForm* TControl::Form() const { return dynamic_cast<TForm*>(Owner()); }
 
-void TControl::Attach(QWidget* widget, TControl* Parent, int Left, int Top, int Width,
-                      int Height, bool Visible, bool Enabled) {
+void TControl::Attach(QWidget* widget, TControl* Parent, int Left, int Top, int Width, int Height,
+                      bool Visible, bool Enabled) {
   widget_ = widget;
   if (TControl* parent = Parent ? Parent : Form()) widget_->setParent(parent->widget_);
   widget_->setGeometry(Scaled(Left), Scaled(Top), Scaled(Width), Scaled(Height));
@@ -126,8 +126,8 @@ TLabel::TLabel(TComponent* AOwner, const Design& design)
   label->onClick = [this] {
     if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
   };
-  Attach(label, design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(label, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
   AdjustBounds();
 }
 
@@ -201,12 +201,11 @@ void TButton::SetCaption(const String& value) {
 
 // ---- Group box --------------------------------------------------------------------------
 
-TGroupBox::TGroupBox(TComponent* AOwner, const Design& design)
-    : TControl(AOwner) {
+TGroupBox::TGroupBox(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   tabOrder_ = design.TabOrder;
   auto* box = new ControlWidget<QGroupBox>(ToQString(design.Caption));
-  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
 }
 
 String TGroupBox::GetCaption() const {
@@ -229,8 +228,8 @@ TMemo::TMemo(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   memo->setVerticalScrollBarPolicy(design.ScrollBars == ssVertical ? Qt::ScrollBarAlwaysOn
                                                                    : Qt::ScrollBarAlwaysOff);
   memo->document()->setDocumentMargin(1);
-  Attach(memo, design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(memo, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
   SetText(design.Text);
 }
 
@@ -268,8 +267,8 @@ class ImageWidget : public ControlWidget<QWidget> {
 
 TImage::TImage(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   auto* image = new ImageWidget();
-  Attach(image, design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(image, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
   if (design.Picture.empty()) return;
   try {
     picture_.LoadFromBytes(design.Picture);
@@ -291,8 +290,8 @@ TProgressBar::TProgressBar(TComponent* AOwner, const Design& design)
   tabOrder_ = design.TabOrder;
   auto* bar = new ControlWidget<QProgressBar>();
   bar->setTextVisible(false);
-  Attach(bar, design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(bar, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
   Update();
 }
 

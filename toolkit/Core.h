@@ -38,8 +38,10 @@ class TComponent : public TObject {
 };
 
 namespace toolkit::detail {
-template <class> struct MemberOf;
-template <class C, class R> struct MemberOf<R (C::*)() const> {
+template <class>
+struct MemberOf;
+template <class C, class R>
+struct MemberOf<R (C::*)() const> {
   using Class = C;
   using Type = R;
 };
@@ -60,22 +62,16 @@ class Property {
   operator Type() const { return (owner_->*Get)(); }
   Type operator()() const { return (owner_->*Get)(); }
 
-  Property& operator=(const Type& value)
-    requires(Set != nullptr)
-  {
+  Property& operator=(const Type& value) requires(Set != nullptr) {
     (owner_->*Set)(value);
     return *this;
   }
-  Property& operator=(const Property& other)
-    requires(Set != nullptr)
-  {
+  Property& operator=(const Property& other) requires(Set != nullptr) {
     return *this = Type(other);
   }
 
   friend bool operator==(const Property& p, const Type& value) { return Type(p) == value; }
-  friend bool operator==(const Property& p, const char* value)
-    requires std::same_as<Type, String>
-  {
+  friend bool operator==(const Property& p, const char* value) requires std::same_as<Type, String> {
     return Type(p) == value;
   }
 
@@ -90,20 +86,16 @@ class TEvent {
  public:
   TEvent() = default;
   template <class Form>
-    requires std::derived_from<Form, TObject>
-  TEvent(void (Form::*method)(Args...))
+  requires std::derived_from<Form, TObject> TEvent(void (Form::*method)(Args...))
       : call_([method](TObject* owner, Args... args) {
           (static_cast<Form*>(owner)->*method)(std::forward<Args>(args)...);
         }) {}
   template <class F>
-    requires std::invocable<F, Args...> && (!std::is_member_function_pointer_v<F>)
-  TEvent(F handler)
+  requires std::invocable<F, Args...> &&(!std::is_member_function_pointer_v<F>)TEvent(F handler)
       : call_([handler](TObject*, Args... args) { handler(std::forward<Args>(args)...); }) {}
 
   explicit operator bool() const { return static_cast<bool>(call_); }
-  void operator()(TObject* owner, Args... args) const {
-    call_(owner, std::forward<Args>(args)...);
-  }
+  void operator()(TObject* owner, Args... args) const { call_(owner, std::forward<Args>(args)...); }
 
  private:
   std::function<void(TObject*, Args...)> call_;

@@ -38,8 +38,9 @@ class MessageDialog : public QDialog {
       : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowCloseButtonHint) {
     const QFontMetrics metrics(toolkit::WindowFont());
-    const int unitX =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+    const int unitX = metrics.horizontalAdvance(
+                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                      52;
     const int unitY = toolkit::LinePitch();
     const int horzMargin = MulDiv(8, unitX, 4);
     const int vertMargin = MulDiv(8, unitY, 8);
@@ -50,7 +51,8 @@ class MessageDialog : public QDialog {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QStringList lines = toolkit::WrapLines(text, metrics, screen.width() / 2);
     int textWidth = 0;
-    for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    for (const QString& line : lines)
+      textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     const int textHeight = int(lines.size()) * unitY;
 
     auto* label = new toolkit::LabelWidget(this);
@@ -134,8 +136,8 @@ int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, unsigned u
   }
 }
 
-HINSTANCE ShellExecuteA(HWND, const char* lpOperation, const char* lpFile, const char*,
-                        const char*, int) {
+HINSTANCE ShellExecuteA(HWND, const char* lpOperation, const char* lpFile, const char*, const char*,
+                        int) {
   constexpr HINSTANCE Opened = 42;
   constexpr HINSTANCE NoAssociation = 31;
   if (lpFile == nullptr || (lpOperation != nullptr && String(lpOperation) != "open")) {

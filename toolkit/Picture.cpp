@@ -95,9 +95,9 @@ void TJPEGImage::LoadFromBytes(std::span<const unsigned char> bytes) {
     throw EJPEG(String("JPEG error: ") + message);
   }
   if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) {
-    throw EJPEG("JPEG error: picture of " + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels is larger than " + std::to_string(MaxSide) +
-                " x " + std::to_string(MaxSide));
+    throw EJPEG("JPEG error: picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels is larger than " + std::to_string(MaxSide) + " x " +
+                std::to_string(MaxSide));
   }
   std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
   if (!Decode(bytes, rgb.data(), rgb.size(), &width, &height, &progressive, message)) {

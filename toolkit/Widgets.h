@@ -3,8 +3,8 @@
 // share for text, clicks and disabled windows.
 #include <QFont>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QMargins>
+#include <QMouseEvent>
 #include <QString>
 #include <QStringList>
 #include <QWidget>

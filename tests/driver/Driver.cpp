@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <chrono>
@@ -243,14 +243,14 @@ void QueueMouse(QWindow* window, QPoint at, int presses, long long time) {
 }
 
 void QueueKey(QWindow* window, int key) {
-  const QString text = key == Qt::Key_Return ? QStringLiteral("\r")
+  const QString text = key == Qt::Key_Return   ? QStringLiteral("\r")
                        : key == Qt::Key_Escape ? QString(QChar(27))
                        : key == Qt::Key_Space  ? QStringLiteral(" ")
                                                : QString();
   QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, Qt::NoModifier,
                                                    text);
-  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key,
-                                                   Qt::NoModifier, text);
+  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, Qt::NoModifier,
+                                                   text);
 }
 
 QWindow* WindowOf(TForm* form) {
@@ -283,9 +283,8 @@ int RunTests(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   const std::string runtime = QDir::tempPath().toStdString() + "/zulmara-runtime";
   QDir().mkpath(QString::fromStdString(runtime));
-  QFile::setPermissions(QString::fromStdString(runtime), QFileDevice::ReadOwner |
-                                                             QFileDevice::WriteOwner |
-                                                             QFileDevice::ExeOwner);
+  QFile::setPermissions(QString::fromStdString(runtime),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   qInstallMessageHandler(QuietOffscreen);
 
@@ -454,10 +453,10 @@ void Program::Answer(int result) {
     QWidget* box = TopBox();
     QAbstractButton* button = nullptr;
     if (auto* message = qobject_cast<QMessageBox*>(box)) {
-      const auto standard = result == IDYES   ? QMessageBox::Yes
-                            : result == IDNO  ? QMessageBox::No
-                            : result == IDOK  ? QMessageBox::Ok
-                                              : QMessageBox::Cancel;
+      const auto standard = result == IDYES  ? QMessageBox::Yes
+                            : result == IDNO ? QMessageBox::No
+                            : result == IDOK ? QMessageBox::Ok
+                                             : QMessageBox::Cancel;
       button = message->button(standard);
     } else if (result == IDOK) {
       button = box->findChild<QPushButton*>();

@@ -32,7 +32,7 @@ struct Box {
   std::string caption;
   std::string text;  // exactly as the program gave it
   std::vector<std::string> buttons;
-  std::string icon;  // "", "question", "critical", "warning" or "information"
+  std::string icon;        // "", "question", "critical", "warning" or "information"
   TForm* owner = nullptr;  // modal to this window only; nullptr: to the whole program
 };
 
@@ -46,15 +46,15 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   // ---- Input ----------------------------------------------------------------------------
-  void Click(TControl* control);          // at the centre of the control
-  void Click(TForm* form);                // on a bare spot of the client area
+  void Click(TControl* control);            // at the centre of the control
+  void Click(TForm* form);                  // on a bare spot of the client area
   void ClickAt(TForm* form, int x, int y);  // client coordinates
   void DoubleClick(TControl* control);
   void DoubleClick(TForm* form);
   void DoubleClickAt(TForm* form, int x, int y);
-  void CloseBox(TForm* form);             // the close box of the title bar
-  void Key(TForm* form, int key);         // a key pressed and released in the window
-  void Advance(int ms);                   // the virtual clock; due timers tick in order
+  void CloseBox(TForm* form);      // the close box of the title bar
+  void Key(TForm* form, int key);  // a key pressed and released in the window
+  void Advance(int ms);            // the virtual clock; due timers tick in order
 
   // ---- Boxes ----------------------------------------------------------------------------
   bool BoxOpen();
@@ -86,8 +86,7 @@ class Program {
     return On([&] { return T(variable); });
   }
   template <class T>
-    requires std::is_arithmetic_v<T>
-  T Read(const T& field) {
+  requires std::is_arithmetic_v<T> T Read(const T& field) {
     return On([&] { return field; });
   }
   template <auto Get, auto Set, class V>
