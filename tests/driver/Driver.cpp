@@ -328,7 +328,14 @@ void Program::Mouse(TForm* form, int x, int y, int presses) {
   mouseTime_ += 1000;  // well apart from the last click: no accidental double click
   const long long time = mouseTime_;
   Run([=] {
-    if (QWindow* window = WindowOf(form)) QueueMouse(window, QPoint(x, y), presses, time);
+    QWindow* window = WindowOf(form);
+    if (window == nullptr) return;
+    if (!WidgetOf(form)->rect().contains(x, y)) {
+      ADD_FAILURE() << "(" << x << ", " << y << ") lies outside the client area of \""
+                    << String(form->Caption) << "\": no player can click there.";
+      return;
+    }
+    QueueMouse(window, QPoint(x, y), presses, time);
   });
 }
 
