@@ -1,5 +1,6 @@
 #include "shell/Zulmara.h"
 
+#include "assets/Assets.h"
 #include "credits/Unit4.h"
 #include "hub/Unit2.h"
 #include "prologue/Unit1.h"
@@ -8,6 +9,7 @@
 int RunGame() {
   TApplication App;  // the program loads
   Application->Title = "Зульмара";
+  Application->Icon = MainIcon;
   Application->CreateForm(&Form1);  // the first form is the main form
   Application->CreateForm(&Form2);
   Application->CreateForm(&Form3);

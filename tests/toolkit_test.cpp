@@ -1,9 +1,13 @@
 // The window toolkit's rules, played through real windows on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "tests/driver/Driver.h"
 #include "toolkit/Toolkit.h"
@@ -336,6 +340,45 @@ TEST(Program, EveryProgramStartsWithItsUnitVariablesAtZero) {
   }
   Program second(RunTestProgram);
   EXPECT_EQ(second.Read(Counter), 0);
+}
+
+TEST(Program, IconGoesOnEveryWindowAndBytesThatAreNoPictureChangeNothing) {
+  QImage blue(16, 16, QImage::Format_ARGB32);
+  blue.fill(QColor(0, 0, 255));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(blue.save(&buffer, "PNG"));
+  const std::vector<unsigned char> icon(png.begin(), png.end());
+  const std::vector<unsigned char> junk = {'n', 'o', ' ', 'p', 'i', 'c'};
+  Program p([&] {
+    TApplication App;
+    Application->Icon = std::span<const unsigned char>(icon);
+    Application->CreateForm(&Probe);
+    Application->CreateForm(&Other);
+    Application->Run();
+    return 0;
+  });
+  const auto shows = [&](TForm* form) {
+    return p.On([&] {
+      const QImage shown = WidgetOf(form)->windowIcon().pixmap(16, 16).toImage();
+      return !shown.isNull() && shown.pixelColor(8, 8) == QColor(0, 0, 255);
+    });
+  };
+  EXPECT_TRUE(shows(Probe));
+  EXPECT_TRUE(shows(Other));
+
+  const std::string error = p.On([&] {
+    try {
+      Application->Icon = std::span<const unsigned char>(junk);
+      return std::string("no error");
+    } catch (const Exception& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ(error, "The application icon is not a picture");
+  EXPECT_EQ(p.On([] { return Application->Icon().data(); }), icon.data());
+  EXPECT_TRUE(shows(Probe));
 }
 
 TEST_F(Toolkit, ShellOpensOnlyWebAddressesAndRecordsEachRequest) {

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QScreen>
 #include <QTranslator>
 #include <QWindow>
@@ -238,6 +240,16 @@ TApplication::~TApplication() {
   toolkit::UnloadWindowFont(qt_->font);
   qt_.reset();
   Application = nullptr;
+}
+
+void TApplication::SetIcon(const std::span<const unsigned char>& value) {
+  QPixmap picture;
+  if (value.size() > UINT_MAX ||
+      !picture.loadFromData(value.data(), static_cast<uint>(value.size()))) {
+    throw Exception("The application icon is not a picture");
+  }
+  icon_ = value;
+  QApplication::setWindowIcon(QIcon(picture));  // windows without an icon of their own show it
 }
 
 void TApplication::Adopt(TForm* form) {

@@ -2,6 +2,7 @@
 // Windows and the application object.
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "Controls.h"
@@ -89,12 +90,17 @@ class TApplication : public TComponent {
  private:
   String GetTitle() const { return title_; }
   void SetTitle(const String& value) { title_ = value; }
+  std::span<const unsigned char> GetIcon() const { return icon_; }
+  void SetIcon(const std::span<const unsigned char>& value);
   bool GetTerminated() const { return terminated_; }
   TForm* GetMainForm() const { return mainForm_; }
   void Adopt(TForm* form);
 
  public:
   Property<&TApplication::GetTitle, &TApplication::SetTitle> Title{this};
+  // The icon of the application and of every window and box it opens: picture bytes (PNG)
+  // carried by the program. Bytes that are no picture raise Exception and change nothing.
+  Property<&TApplication::GetIcon, &TApplication::SetIcon> Icon{this};
   Property<&TApplication::GetTerminated> Terminated{this};
   Property<&TApplication::GetMainForm> MainForm{this};
 
@@ -102,6 +108,7 @@ class TApplication : public TComponent {
   struct QtState;
   std::unique_ptr<QtState> qt_;
   String title_;
+  std::span<const unsigned char> icon_;
   bool terminated_ = false;
   TForm* mainForm_ = nullptr;
   std::vector<std::function<void()>> references_;

@@ -1,0 +1,225 @@
+// The pictures and the icon the program carries, and the icon on every window of the game.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "assets/Assets.h"
+#include "credits/Unit4.h"
+#include "hub/Unit2.h"
+#include "prologue/Unit1.h"
+#include "shell/Zulmara.h"
+#include "tasks/Unit3.h"
+#include "tests/driver/Driver.h"
+#include "toolkit/Picture.h"
+
+using driver::Program;
+
+namespace {
+
+struct Frame {
+  int marker = 0;  // 0xFFC0 baseline, 0xFFC2 progressive, ...
+  int width = 0, height = 0, components = 0;
+  std::size_t at = 0;  // where its marker starts
+};
+
+// Walks the marker segments from the start of the file to the first frame header.
+Frame FirstFrame(std::span<const unsigned char> jpeg) {
+  std::size_t at = 2;
+  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return {};
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const int marker = 0xFF00 | jpeg[at + 1];
+    const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    const bool frame = marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 &&
+                       marker != 0xFFC8 && marker != 0xFFCC;
+    if (frame && at + 10 <= jpeg.size()) {
+      return {marker, jpeg[at + 7] << 8 | jpeg[at + 8], jpeg[at + 5] << 8 | jpeg[at + 6],
+              jpeg[at + 9], at};
+    }
+    at += 2 + length;
+  }
+  return {};
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb PixelAt(const TJPEGImage& picture, int x, int y) {
+  const unsigned char* p = &picture.Pixels()[(std::size_t(y) * picture.Width() + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+// Share of the picture's pixels that pass the test.
+template <class Test>
+double Share(const TJPEGImage& picture, Test test) {
+  int count = 0;
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) count += test(PixelAt(picture, x, y));
+  }
+  return double(count) / (picture.Width() * picture.Height());
+}
+
+const struct Picture {
+  const char* name;
+  std::span<const unsigned char> bytes;
+  int width, height;
+  int marker;
+} pictures[] = {{"devil", DevilPicture, 125, 133, 0xFFC0},
+                {"portrait", PortraitPicture, 91, 117, 0xFFC0},
+                {"credits", CreditsPicture, 150, 145, 0xFFC2}};
+
+TEST(Pictures, DecodeToTheirSizeInColourBaselineOrProgressive) {
+  for (const Picture& p : pictures) {
+    const Frame frame = FirstFrame(p.bytes);
+    EXPECT_EQ(frame.marker, p.marker) << p.name;
+    EXPECT_EQ(frame.width, p.width) << p.name;
+    EXPECT_EQ(frame.height, p.height) << p.name;
+    EXPECT_EQ(frame.components, 3) << p.name << ": a colour JPEG";
+
+    TJPEGImage picture;
+    picture.LoadFromBytes(p.bytes);
+    EXPECT_EQ(picture.Width(), p.width) << p.name;
+    EXPECT_EQ(picture.Height(), p.height) << p.name;
+    EXPECT_EQ(picture.ProgressiveEncoding(), p.marker == 0xFFC2) << p.name;
+    EXPECT_EQ(picture.Pixels().size(), std::size_t(p.width) * p.height * 3) << p.name;
+  }
+}
+
+// Not the blank stand-ins: each picture has the looks the game's windows are drawn around.
+TEST(Pictures, ShowWhatTheirWindowsExpect) {
+  const auto white = [](Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; };
+  const auto red = [](Rgb c) { return c.r > 170 && c.g < 80 && c.b < 80; };
+  const auto yellow = [](Rgb c) { return c.r > 200 && c.g > 170 && c.b < 90; };
+  const auto grey = [](Rgb c) {
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 24;
+  };
+  const auto black = [](Rgb c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+
+  TJPEGImage devil;
+  devil.LoadFromBytes(DevilPicture);
+  for (const auto& [x, y] : {std::pair{0, 0}, {124, 0}, {0, 132}, {124, 132}}) {
+    EXPECT_TRUE(white(PixelAt(devil, x, y))) << "devil: white at " << x << "," << y;
+  }
+  EXPECT_GT(Share(devil, red), 0.08) << "a red devil";
+  EXPECT_GT(Share(devil, yellow), 0.02) << "with a yellow trident";
+
+  TJPEGImage portrait;
+  portrait.LoadFromBytes(PortraitPicture);
+  EXPECT_LT(Share(portrait, grey), 0.9) << "a colour portrait";
+  int dark = 0;  // the suit fills the lowest rows
+  for (int x = 0; x < 91; ++x) dark += PixelAt(portrait, x, 112).r < 90;
+  EXPECT_GT(dark, 60);
+
+  TJPEGImage credits;
+  credits.LoadFromBytes(CreditsPicture);
+  EXPECT_EQ(Share(credits, grey), 1.0) << "a black-and-white emblem";
+  EXPECT_GT(Share(credits, black), 0.4);
+  EXPECT_GT(Share(credits, white), 0.2);
+}
+
+TEST(Pictures, BrokenCopiesGiveAClearErrorAndAnEmptyPicture) {
+  for (const Picture& p : pictures) {
+    const std::vector<unsigned char> good(p.bytes.begin(), p.bytes.end());
+    const std::size_t middle = good.size() / 2;
+    std::vector<unsigned char> stray = good;  // a restart marker in the middle of the scan
+    stray[middle] = 0xFF;
+    stray[middle + 1] = 0xD3;
+    std::vector<unsigned char> noWidth = good;
+    const std::size_t sof = FirstFrame(good).at;
+    ASSERT_GT(sof, 0u) << p.name;
+    noWidth[sof + 7] = noWidth[sof + 8] = 0;
+    const struct {
+      const char* what;
+      std::vector<unsigned char> bytes;
+    } cases[] = {{"cut in half", {good.begin(), good.begin() + long(middle)}},
+                 {"cut inside the header", {good.begin(), good.begin() + 100}},
+                 {"stray marker in the scan", stray},
+                 {"frame of width 0", noWidth}};
+    for (const auto& c : cases) {
+      TJPEGImage picture;
+      picture.LoadFromBytes(good);
+      try {
+        picture.LoadFromBytes(c.bytes);
+        ADD_FAILURE() << p.name << ", " << c.what << ": no error";
+      } catch (const EJPEG& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("JPEG error: ", 0), 0u) << e.what();
+        EXPECT_GT(std::string(e.what()).size(), 12u) << p.name << ", " << c.what;
+      }
+      EXPECT_TRUE(picture.Empty()) << p.name << ", " << c.what;
+      EXPECT_EQ(picture.Width(), 0) << p.name << ", " << c.what;
+      EXPECT_EQ(picture.Height(), 0) << p.name << ", " << c.what;
+    }
+  }
+}
+
+QImage IconImage() {
+  return QImage::fromData(MainIcon.data(), int(MainIcon.size()), "PNG")
+      .convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(Icon, IsA32By32RgbaPngInTheOneColourWithSoftEdgesOnTransparency) {
+  // PNG header: 8-bit samples, colour type 6 (RGB with alpha).
+  ASSERT_GT(MainIcon.size(), 26u);
+  EXPECT_EQ(MainIcon[24], 8);
+  EXPECT_EQ(MainIcon[25], 6);
+  const QImage icon = IconImage();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.width(), 32);
+  EXPECT_EQ(icon.height(), 32);
+  EXPECT_TRUE(QImage::fromData(MainIcon.data(), int(MainIcon.size())).hasAlphaChannel());
+  for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
+    EXPECT_EQ(qAlpha(icon.pixel(x, y)), 0) << "corner " << x << "," << y;
+  }
+  int opaque = 0, soft = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const QRgb pixel = icon.pixel(x, y);
+      if (qAlpha(pixel) == 0) continue;
+      (qAlpha(pixel) == 255 ? opaque : soft) += 1;
+      EXPECT_EQ(qRed(pixel), 191) << x << "," << y;
+      EXPECT_EQ(qGreen(pixel), 255) << x << "," << y;
+      EXPECT_EQ(qBlue(pixel), 0) << x << "," << y;
+    }
+  }
+  EXPECT_GT(opaque, 150) << "three bold letters";
+  EXPECT_GT(soft, 20) << "soft, partly transparent edges";
+}
+
+// Pixels of the icon as it is shown that differ from the icon's own; no icon at all counts
+// every pixel. Qt keeps pixmaps premultiplied, so both are compared that way.
+int DifferencesFromTheIcon(const QIcon& shown) {
+  const auto premultiplied = [](const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  const QImage expected = premultiplied(IconImage());
+  const QImage image = premultiplied(shown.pixmap(32, 32).toImage());
+  if (image.size() != expected.size()) return 32 * 32;
+  int differences = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) differences += image.pixel(x, y) != expected.pixel(x, y);
+  }
+  return differences;
+}
+
+TEST(Icon, IsOnTheApplicationAndOnEveryWindowOfTheGame) {
+  Program game(RunGame);
+  EXPECT_TRUE(game.On([] { return Application->Icon().data() == MainIcon.data(); }));
+  EXPECT_EQ(game.On([] { return DifferencesFromTheIcon(QApplication::windowIcon()); }), 0);
+  const struct {
+    const char* name;
+    TForm* form;
+  } windows[] = {{"Form1", Form1}, {"Form2", Form2}, {"Form3", Form3}, {"Form4", Form4}};
+  for (const auto& w : windows) {
+    EXPECT_EQ(game.On([&] { return DifferencesFromTheIcon(WidgetOf(w.form)->windowIcon()); }), 0)
+        << w.name;
+  }
+}
+
+}  // namespace
