@@ -205,6 +205,7 @@ TGroupBox::TGroupBox(TComponent* AOwner, const Design& design)
     : TControl(AOwner) {
   tabOrder_ = design.TabOrder;
   auto* box = new ControlWidget<QGroupBox>(ToQString(design.Caption));
+  if (QStyle* style = toolkit::GroupBoxStyle()) box->setStyle(style);
   Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height,
          design.Visible, design.Enabled);
 }
