@@ -218,6 +218,21 @@ TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTim
   EXPECT_EQ(p.Read(Probe->buttonClicks), 2);
 }
 
+// The classic group box: its frame's top edge runs through the caption's line, so the
+// controls placed below that line stay clear of the frame.
+TEST_F(Toolkit, GroupBoxFrameRunsThroughTheMiddleOfItsCaption) {
+  const QImage box = p.On([] {
+    Probe->Group->Caption = "Да";
+    return WidgetOf(Probe->Group)->grab().toImage();
+  });
+  const int middle = box.width() / 2;  // right of the caption
+  const int background = qGray(box.pixel(middle, 0));
+  int top = 0;
+  while (top < box.height() && qGray(box.pixel(middle, top)) > background - 32) ++top;
+  EXPECT_GE(top, 3);
+  EXPECT_LT(top, 13) << "the frame starts below the caption";
+}
+
 TEST_F(Toolkit, SilentAbortKeepsWhatTheHandlerChangedBeforeIt) {
   p.On([] {
     Probe->OnClick = [](TObject*) {

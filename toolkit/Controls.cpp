@@ -204,8 +204,9 @@ void TButton::SetCaption(const String& value) {
 TGroupBox::TGroupBox(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   tabOrder_ = design.TabOrder;
   auto* box = new ControlWidget<QGroupBox>(ToQString(design.Caption));
-  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
-         design.Enabled);
+  if (QStyle* style = toolkit::GroupBoxStyle()) box->setStyle(style);
+  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
 }
 
 String TGroupBox::GetCaption() const {
