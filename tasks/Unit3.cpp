@@ -6,43 +6,27 @@
 
 TForm3* Form3;
 
+// clang-format off
 TForm3::TForm3(TComponent* Owner)
     : TForm(Owner, {.Caption = "Задания", .ClientWidth = 258, .ClientHeight = 164}),
-      GroupBox1(new TGroupBox(
-          this, {.Left = 8, .Top = 8, .Width = 241, .Height = 145, .Caption = "Билли:"})),
-      Label1(new TLabel(this, {.Parent = GroupBox1,
-                               .Left = 8,
-                               .Top = 16,
-                               .Width = 225,
+      GroupBox1(new TGroupBox(this, {.Left = 8, .Top = 8, .Width = 241, .Height = 145,
+                                     .Caption = "Билли:"})),
+      Label1(new TLabel(this, {.Parent = GroupBox1, .Left = 8, .Top = 16, .Width = 225,
                                .Height = 81,
                                .Caption = "У меня была могущественная корпорация! Я бы мог "
                                           "крышевать тут всех и быть великим бизнесменом ада! Но "
                                           "нужен начальный капитал. Дьявол где-то прячет мои "
                                           "акции. Найди их и я помогу тебе с деньгами.",
-                               .Font = {.Color = clGreen},
-                               .AutoSize = false,
-                               .WordWrap = true})),
-      Label2(new TLabel(this, {.Parent = GroupBox1,
-                               .Left = 160,
-                               .Top = 112,
-                               .Width = 59,
-                               .Height = 13,
-                               .Caption = "Выполнить!",
+                               .Font = {.Color = clGreen}, .AutoSize = false, .WordWrap = true})),
+      Label2(new TLabel(this, {.Parent = GroupBox1, .Left = 160, .Top = 112, .Width = 59,
+                               .Height = 13, .Caption = "Выполнить!",
                                .Font = {.Color = clBlue, .Underline = true},
-                               .Cursor = crHandPoint,
-                               .OnClick = &TForm3::Label2Click})),
-      Label3(new TLabel(this, {.Parent = GroupBox1,
-                               .Left = 24,
-                               .Top = 104,
-                               .Width = 115,
-                               .Height = 13,
-                               .Caption = "Требуется энергии: 10"})),
-      Label4(new TLabel(this, {.Parent = GroupBox1,
-                               .Left = 32,
-                               .Top = 120,
-                               .Width = 99,
-                               .Height = 13,
-                               .Caption = "Награда: 70 рублей"})) {}
+                               .Cursor = crHandPoint, .OnClick = &TForm3::Label2Click})),
+      Label3(new TLabel(this, {.Parent = GroupBox1, .Left = 24, .Top = 104, .Width = 115,
+                               .Height = 13, .Caption = "Требуется энергии: 10"})),
+      Label4(new TLabel(this, {.Parent = GroupBox1, .Left = 32, .Top = 120, .Width = 99,
+                               .Height = 13, .Caption = "Награда: 70 рублей"})) {}
+// clang-format on
 
 // Carries out the task on offer. A stage that moves the chain on ends the click there, so
 // one click does one task.

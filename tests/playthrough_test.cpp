@@ -9,14 +9,40 @@ using namespace steps;
 
 namespace {
 
-// From the program's start to the hub's first appearance.
+// From the program's start to the hub's first appearance: the prologue's winning path.
 void PlayToTheHub(Program& game) {
-  ArriveInTheHub(game);
+  // "Качнуться": the bar rises to 60 and the window grows over the devil and his speech.
+  game.Click(Form1->Button1);
+  game.Advance(13 * 300 + 32 * 50);
+  EXPECT_EQ(game.Read(Form1->ProgressBar1->Position), 60);
+  EXPECT_GE(game.Read(Form1->Height), 265);
+
+  // The devil speaks; at his third word he knocks the bar back down to nothing.
+  for (int step = 1; step <= 3; ++step) game.Click(Form1);
+  game.Advance(13 * 300);
+  EXPECT_EQ(game.Read(Form1->ProgressBar1->Position), 0);
+  game.Click(Form1);
+  EXPECT_EQ(game.Read(Form1->Label2->Caption), "Чайник");
+
+  // The window widens over the answers: offer him a game of riddles, and win it.
+  game.Click(Form1);
+  game.Advance(38 * 50);
+  game.Click(Form1->Answer3);
+  for (TLabel* answer : {Form1->Answer2, Form1->Answer1, Form1->Answer2}) {
+    game.Click(Form1);  // the next riddle
+    game.Click(answer);
+  }
+  EXPECT_EQ(game.Read(Form1->ProgressBar1->Position), 100);
+
+  // He takes the player to hell all the same.
+  game.Click(Form1);
+  Acknowledge(game, "Чёрт убил Вас, т.е. забрал с собой в ад. Теперь Вас ждут другие приключения!");
+  game.Click(Form1->Button2);
   ASSERT_TRUE(game.Read(Form2->Visible));
   ASSERT_FALSE(game.Read(Form1->Visible));
 }
 
-TEST(Playthrough, FromTheHubToGameOver) {
+TEST(Playthrough, FromTheStartToGameOver) {
   Program game(RunGame);
   PlayToTheHub(game);
 

@@ -1,12 +1,16 @@
 #include "Controls.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -201,12 +205,26 @@ void TButton::SetCaption(const String& value) {
 
 // ---- Group box --------------------------------------------------------------------------
 
+namespace {
+// The classic group box: its frame runs through the middle of its caption, which leaves the
+// controls inside the room the design gives them. One style for the whole program, owned by
+// the application object so that it outlives every control.
+QStyle* GroupBoxStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = QStyleFactory::create(QStringLiteral("Windows"));
+    if (style) style->setParent(qApp);
+  }
+  return style;
+}
+}  // namespace
+
 TGroupBox::TGroupBox(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   tabOrder_ = design.TabOrder;
   auto* box = new ControlWidget<QGroupBox>(ToQString(design.Caption));
-  if (QStyle* style = toolkit::GroupBoxStyle()) box->setStyle(style);
-  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  if (QStyle* style = GroupBoxStyle()) box->setStyle(style);
+  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
 }
 
 String TGroupBox::GetCaption() const {

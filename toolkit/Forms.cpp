@@ -7,8 +7,6 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
@@ -33,12 +31,6 @@ FormWidget::FormWidget()
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   setPalette(palette);
 }
-
-namespace {
-QStyle* groupBoxStyle = nullptr;
-}  // namespace
-
-QStyle* GroupBoxStyle() { return groupBoxStyle; }
 
 QMargins FrameOf(const QWidget* window) {
   if (const QWindow* handle = window->windowHandle()) {
@@ -225,7 +217,6 @@ struct TApplication::QtState {
   QTranslator translator;
   toolkit::InputGate gate;
   int font = -1;
-  std::unique_ptr<QStyle> groupBoxStyle{QStyleFactory::create(QStringLiteral("Windows"))};
 };
 
 TApplication::TApplication() : TComponent(nullptr) {
@@ -241,12 +232,10 @@ TApplication::TApplication() : TComponent(nullptr) {
     QApplication::installTranslator(&qt_->translator);
   }
   qt_->app.installEventFilter(&qt_->gate);
-  toolkit::groupBoxStyle = qt_->groupBoxStyle.get();
 }
 
 TApplication::~TApplication() {
   DestroyComponents();
-  toolkit::groupBoxStyle = nullptr;
   for (const auto& reset : references_) reset();
   toolkit::UnloadWindowFont(qt_->font);
   qt_.reset();

@@ -66,10 +66,6 @@ class ControlWidget : public Base {
 // the frame of a tool window (3 px, with a 22 px title bar).
 QMargins FrameOf(const QWidget* window);
 
-// The classic group box: its frame runs through the middle of its caption, which leaves the
-// controls inside the room the design gives them. Lives as long as the application.
-QStyle* GroupBoxStyle();
-
 // ---- Widgets ----------------------------------------------------------------------------
 class LabelWidget : public ControlWidget<QWidget> {
  public:
