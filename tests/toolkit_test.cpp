@@ -357,6 +357,33 @@ TEST(Program, EveryProgramStartsWithItsUnitVariablesAtZero) {
   EXPECT_EQ(second.Read(Counter), 0);
 }
 
+// The programs of one test process share Qt; nothing of one may reach the next.
+TEST(Program, AProgramInheritsNothingFromTheOneBefore) {
+  QImage blue(16, 16, QImage::Format_ARGB32);
+  blue.fill(QColor(0, 0, 255));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(blue.save(&buffer, "PNG"));
+  const std::vector<unsigned char> icon(png.begin(), png.end());
+  {
+    Program first([&] {
+      TApplication App;
+      Application->Icon = std::span<const unsigned char>(icon);
+      Application->CreateForm(&Probe);
+      Application->Run();
+      return 0;
+    });
+    first.Click(Probe);
+    EXPECT_EQ(first.Read(Probe->formClicks), 1);
+  }
+  Program second(RunTestProgram);
+  EXPECT_TRUE(second.On([] { return WidgetOf(Probe)->windowIcon().isNull(); }));
+  // The same spot as the last program's click: a click of its own, not half a double click.
+  second.Click(Probe);
+  EXPECT_EQ(second.Read(Probe->formClicks), 1);
+}
+
 TEST(Program, IconGoesOnEveryWindowAndBytesThatAreNoPictureChangeNothing) {
   QImage blue(16, 16, QImage::Format_ARGB32);
   blue.fill(QColor(0, 0, 255));

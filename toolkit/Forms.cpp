@@ -213,7 +213,9 @@ struct TApplication::QtState {
   int argc = 1;
   char name[8] = "zulmara";
   char* argv[2] = {name, nullptr};
-  QApplication app{argc, argv};  // the game takes no command line; Qt gets none either
+  // The game takes no command line; Qt gets none either. A process that runs many programs
+  // (the tests) keeps one QApplication for all of them: starting Qt is most of a start.
+  std::unique_ptr<QApplication> app;
   QTranslator translator;
   toolkit::InputGate gate;
   int font = -1;
@@ -224,6 +226,11 @@ TApplication::TApplication() : TComponent(nullptr) {
   toolkit::detail::ResetUnitVars();
   Application = this;
   qt_ = std::make_unique<QtState>();
+  if (QCoreApplication::instance() == nullptr) {
+    qt_->app = std::make_unique<QApplication>(qt_->argc, qt_->argv);
+  } else {
+    QApplication::setWindowIcon(QIcon());  // nothing of an earlier program's
+  }
   QApplication::setQuitOnLastWindowClosed(false);
   qt_->font = toolkit::LoadWindowFont();
   // The boxes' own words (Yes, No) follow the desktop's language.
@@ -231,7 +238,7 @@ TApplication::TApplication() : TComponent(nullptr) {
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(&qt_->translator);
   }
-  qt_->app.installEventFilter(&qt_->gate);
+  qApp->installEventFilter(&qt_->gate);
 }
 
 TApplication::~TApplication() {

@@ -105,6 +105,10 @@ class Turns {
 
 Turns turns;
 
+// Times of the synthetic mouse events, rising across programs: Qt, which outlives each
+// program, must never take a new program's first click for the second half of a double click.
+long long mouseTime = 0;
+
 // ---- The program's side -----------------------------------------------------------------
 
 void Flush() {
@@ -203,8 +207,13 @@ class TestPlatform : public toolkit::Platform {
 
 TestPlatform platform;
 
-// Main thread: runs each program the tests start, until there are no more.
+// Main thread: runs each program the tests start, until there are no more. They share one
+// QApplication, which each program's TApplication takes up as its own.
 void ServePrograms() {
+  int argc = 1;
+  char name[] = "zulmara";
+  char* argv[] = {name, nullptr};
+  QApplication qt(argc, argv);
   while (const std::function<int()> entry = turns.NextProgram()) {
     platform.clock.Reset();
     platform.urls.clear();
@@ -325,8 +334,8 @@ void Program::Run(const std::function<void()>& job) {
 // ---- Input ------------------------------------------------------------------------------
 
 void Program::Mouse(TForm* form, int x, int y, int presses) {
-  mouseTime_ += 1000;  // well apart from the last click: no accidental double click
-  const long long time = mouseTime_;
+  mouseTime += 1000;  // well apart from the last click: no accidental double click
+  const long long time = mouseTime;
   Run([=] {
     QWindow* window = WindowOf(form);
     if (window == nullptr) return;
@@ -454,8 +463,8 @@ void Program::Answer(int result) {
     ADD_FAILURE() << "No box is open to answer.";
     return;
   }
-  mouseTime_ += 1000;
-  const long long time = mouseTime_;
+  mouseTime += 1000;
+  const long long time = mouseTime;
   Run([=] {
     QWidget* box = TopBox();
     QAbstractButton* button = nullptr;

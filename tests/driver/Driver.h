@@ -105,7 +105,6 @@ class Program {
  private:
   void Run(const std::function<void()>& job);
   void Mouse(TForm* form, int x, int y, int presses);
-  long long mouseTime_ = 0;
 };
 
 }  // namespace driver
