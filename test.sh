@@ -6,3 +6,10 @@ tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer, a minute of hostile
+# bytes for the picture decoder, and the game played under valgrind's memcheck.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZULMARA_SANITIZE=ON
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+tools/fuzz.sh 60
+tools/memcheck.sh build

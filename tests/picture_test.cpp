@@ -49,6 +49,58 @@ std::vector<unsigned char> Encode(int width, int height, bool progressive, bool 
   return bytes;
 }
 
+// A progressive picture of as many scans as asked: the DC first, then each AC coefficient
+// of each colour on its own, then their refinements.
+std::vector<unsigned char> EncodeInScans(int scans) {
+  std::vector<jpeg_scan_info> script = {{3, {0, 1, 2}, 0, 0, 0, 1}};
+  for (int colour = 0; colour < 3; ++colour) {
+    for (int k = 1; k <= 63; ++k) script.push_back({1, {colour}, k, k, 0, 1});
+  }
+  script.push_back({3, {0, 1, 2}, 0, 0, 1, 0});
+  for (int colour = 0; colour < 3; ++colour) {
+    for (int k = 1; k <= 63; ++k) script.push_back({1, {colour}, k, k, 1, 0});
+  }
+  script.resize(std::size_t(scans));
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = cinfo.image_height = 16;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.scan_info = script.data();
+  cinfo.num_scans = scans;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(16 * 3, 128);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<unsigned char> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  free(buffer);
+  return bytes;
+}
+
+// Each scan is another pass over the whole picture: their number is capped.
+TEST(Picture, AProgressivePictureOfMoreThan256ScansIsRefused) {
+  TJPEGImage picture;
+  picture.LoadFromBytes(EncodeInScans(256));
+  EXPECT_EQ(picture.Width(), 16);
+  try {
+    picture.LoadFromBytes(EncodeInScans(257));
+    ADD_FAILURE() << "no error";
+  } catch (const EJPEG& e) {
+    EXPECT_STREQ(e.what(), "JPEG error: JPEG has more than 256 scans");
+  }
+  EXPECT_TRUE(picture.Empty());
+}
+
 TEST(Picture, DecodesBaselineAndProgressiveToRgb) {
   for (const bool progressive : {false, true}) {
     const std::vector<unsigned char> bytes = Encode(150, 145, progressive);

@@ -711,11 +711,13 @@ void SayWhichSequence() {
   (void)written;
 }
 
+#ifndef ZULMARA_ASAN
 void OnFatalSignal(int signal) {
   SayWhichSequence();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
+#endif
 
 void NoteCrashes() {
 #ifdef ZULMARA_ASAN

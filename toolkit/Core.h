@@ -55,6 +55,9 @@ class Property {
 
  public:
   using Type = std::remove_cvref_t<typename toolkit::detail::MemberOf<decltype(Get)>::Type>;
+  // Read-only without a setter. Told by the setter's type: GCC's UndefinedBehaviorSanitizer
+  // does not take a comparison of member pointers as a constant expression.
+  static constexpr bool Writable = !std::is_null_pointer_v<decltype(Set)>;
 
   explicit Property(Owner* owner) : owner_(owner) {}
   Property(const Property&) = delete;
@@ -62,13 +65,11 @@ class Property {
   operator Type() const { return (owner_->*Get)(); }
   Type operator()() const { return (owner_->*Get)(); }
 
-  Property& operator=(const Type& value) requires(Set != nullptr) {
+  Property& operator=(const Type& value) requires Writable {
     (owner_->*Set)(value);
     return *this;
   }
-  Property& operator=(const Property& other) requires(Set != nullptr) {
-    return *this = Type(other);
-  }
+  Property& operator=(const Property& other) requires Writable { return *this = Type(other); }
 
   friend bool operator==(const Property& p, const Type& value) { return Type(p) == value; }
   friend bool operator==(const Property& p, const char* value) requires std::same_as<Type, String> {
