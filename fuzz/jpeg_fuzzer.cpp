@@ -7,12 +7,15 @@
 
 #include "toolkit/Picture.h"
 
+static volatile unsigned sink;  // keeps the reading of every pixel
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TJPEGImage picture;
   try {
     picture.LoadFromBytes({data, size});
   } catch (const EJPEG& e) {
-    const bool clear = std::strncmp(e.what(), "JPEG error: ", 12) == 0 && std::strlen(e.what()) > 12;
+    const bool clear =
+        std::strncmp(e.what(), "JPEG error: ", 12) == 0 && std::strlen(e.what()) > 12;
     if (!clear || !picture.Empty() || picture.Width() != 0 || picture.Height() != 0) std::abort();
     return 0;
   }
@@ -24,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every pixel readable: a buffer short of its length shows up here under AddressSanitizer.
   unsigned sum = 0;
   for (unsigned char byte : picture.Pixels()) sum += byte;
-  static volatile unsigned sink;
   sink = sum;
   return 0;
 }
