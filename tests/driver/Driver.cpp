@@ -208,7 +208,9 @@ class TestPlatform : public toolkit::Platform {
 TestPlatform platform;
 
 // Main thread: runs each program the tests start, until there are no more. They share one
-// QApplication, which each program's TApplication takes up as its own.
+// QApplication, which each program's TApplication takes up as its own. A program's end
+// (QCoreApplication::exit) leaves Qt's quit flag set for good, so nothing here may wait in a
+// QEventLoop: the boxes and the program's loop are served by ServeUntil.
 void ServePrograms() {
   int argc = 1;
   char name[] = "zulmara";
