@@ -254,6 +254,11 @@ class Game:
 
 
 class EndToEnd(unittest.TestCase):
+    def tearDown(self):
+        # A window manager that went away would leave the windows unframed mid-test.
+        if SESSION.wm_process is not None:
+            self.assertIsNone(SESSION.wm_process.poll(), f"{SESSION.wm} has exited")
+
     # ---- Pieces of play -----------------------------------------------------------------
 
     def open_prologue(self, game):
