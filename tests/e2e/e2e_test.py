@@ -299,6 +299,7 @@ class EndToEnd(unittest.TestCase):
         self.assertTrue(all((h - 86) % 5 == 0 for h in heights), f"steps of 5 px: {heights}")
         self.assertEqual(heights[-1], final_height)
         self.assertGreaterEqual(len(heights), 10, f"an animation, not a jump: {heights}")
+        seen = self.without_frame_glitch(game, prologue, start, seen)
         for _, g in seen:
             self.assertEqual((g.x, g.y, g.width), (start.x, start.y, 261),
                              "the window grows downwards, its top-left corner in place; seen: "
@@ -306,6 +307,20 @@ class EndToEnd(unittest.TestCase):
         time.sleep(0.2)
         self.assertEqual(game.geometry(prologue).height, final_height, "growth has stopped")
         self.assertTrue(game.visible(PROLOGUE), "the close request while disabled was ignored")
+
+    def without_frame_glitch(self, game, window, start, seen):
+        """Under openbox a fixed-size Qt window that changes its size may show its client area
+        for a moment at the frame's own top-left corner, over the title bar, before openbox
+        puts it back (seen in about one run in five at the first step, with a plain Qt window
+        too). Those samples are set aside and logged; the last one must be in place."""
+        extents = game.s.frame_extents(window)
+        if extents is None:
+            return seen
+        corner = (start.x - extents.left, start.y - extents.top)
+        glitches = [(t, g) for t, g in seen[:-1] if (g.x, g.y) == corner]
+        for t, g in glitches:
+            game.trace(f"client area at the frame's corner for a moment: {g}")
+        return [(t, g) for t, g in seen if (t, g) not in glitches]
 
     def widen(self, game, prologue):
         """Dialogue step 5 widens the window to the right over the answers."""
@@ -319,6 +334,7 @@ class EndToEnd(unittest.TestCase):
         self.assertTrue(all((w - 261) % 5 == 0 for w in widths), f"steps of 5 px: {widths}")
         self.assertEqual(widths[-1], final_width)
         self.assertGreaterEqual(len(widths), 10, f"an animation, not a jump: {widths}")
+        seen = self.without_frame_glitch(game, prologue, start, seen)
         for _, g in seen:
             self.assertEqual((g.x, g.y, g.height), (start.x, start.y, start.height))
         time.sleep(0.2)
