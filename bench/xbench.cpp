@@ -380,7 +380,15 @@ int main(int argc, char** argv) {
   const Measured& t = programs[2];
   const double gameMs = Median(g.startMs), bareMs = Median(b.startMs), textMs = Median(t.startMs);
   const double gameKiB = Median(g.peakKiB), bareKiB = Median(b.peakKiB);
-  const double startRatio = gameMs / bareMs, memoryRatio = gameKiB / bareKiB;
+  // Each round starts the programs one right after the other: the median of the rounds'
+  // ratios holds up better than the ratio of medians when the machine's load drifts.
+  auto pairedRatio = [runs](const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) ratios.push_back(a[i] / b[i]);
+    return Median(ratios);
+  };
+  const double startRatio = pairedRatio(g.startMs, b.startMs);
+  const double memoryRatio = gameKiB / bareKiB;
   const double idleMs = idleCost[0].ns / 1e6;
   const double sweep = Median(sweeps), growth = Median(growths);
   const double sweepError = (sweep - 3900) / 3900 * 100, growthError = (growth - 1600) / 1600 * 100;
@@ -397,12 +405,14 @@ int main(int argc, char** argv) {
   Row("", "game", "bare Qt", "ratio|error", "target", "");
   Row("start-up to first paint, median of " + std::to_string(runs), ms(gameMs), ms(bareMs),
       Fixed(startRatio, 2), "<= 1.25", Verdict(startRatio <= 1.25));
+  Row("  ratio of the medians", "", "", Fixed(gameMs / bareMs, 2), "", "");
   Row("  fastest-slowest", minMax(g.startMs, 0) + " ms", minMax(b.startMs, 0) + " ms", "", "", "");
   Row("  CPU time to first paint, median", ms(Median(g.cpuMs)), ms(Median(b.cpuMs)),
-      Fixed(Median(g.cpuMs) / Median(b.cpuMs), 2), "", "");
-  Row("  bare Qt with one line of text", "", ms(textMs), Fixed(gameMs / textMs, 2), "", "");
+      Fixed(pairedRatio(g.cpuMs, b.cpuMs), 2), "", "");
+  Row("  bare Qt with one line of text", "", ms(textMs),
+      Fixed(pairedRatio(g.startMs, t.startMs), 2), "", "");
   Row("    its CPU time to first paint", "", ms(Median(t.cpuMs)),
-      Fixed(Median(g.cpuMs) / Median(t.cpuMs), 2), "", "");
+      Fixed(pairedRatio(g.cpuMs, t.cpuMs), 2), "", "");
   Row("peak resident memory (VmHWM), median", MiB(gameKiB), MiB(bareKiB), Fixed(memoryRatio, 2),
       "<= 1.3", Verdict(memoryRatio <= 1.3));
   Row("  bare Qt with one line of text", "", MiB(Median(t.peakKiB)),
@@ -426,5 +436,8 @@ int main(int argc, char** argv) {
     Row("  of it, the embedded font and pictures", Fixed(double(embedded) / 1024, 0) + " KiB", "",
         "", "", "");
   }
+  std::printf(
+      "\nRatios of times are the medians of each round's own ratio; in a round the "
+      "programs start one right after the other.\n");
   return 0;
 }

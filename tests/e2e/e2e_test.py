@@ -85,7 +85,8 @@ class Game:
         self.opened = os.path.join(home, "opened.txt")
         recorder = os.path.join(bin_dir, "xdg-open")
         with open(recorder, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{self.opened}"\n')
+            # One line a request, its arguments separated by tabs.
+            f.write(f'#!/bin/sh\nIFS="$(printf "\\t")"\nprintf "%s\\n" "$*" >> "{self.opened}"\n')
         os.chmod(recorder, 0o755)
         env = {"PATH": bin_dir + os.pathsep + "/usr/bin:/bin", "DISPLAY": SESSION.display,
                "HOME": home, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb",
@@ -201,16 +202,17 @@ class Game:
                 continue
         raise Timeout(f"timed out after {WAIT} s waiting for {what}")
 
-    def acknowledge(self, title=MESSAGE):
-        """A box is up; the player presses Enter, which answers OK (or Yes)."""
-        box = self.window(title)
-        self.s.move_pointer(*self._centre(box))
+    def press_enter_in(self, box):
+        """Enter answers a box with its default button: OK, or Yes. The player looks at the
+        box first: on a bare X server the keyboard goes where the pointer is."""
+        g = self.geometry(box)
+        self.s.move_pointer(g.x + g.width // 2, g.y + g.height // 4)  # over the text
         self.s.key("Return")
-        self.gone(title)
 
-    def _centre(self, window):
-        g = self.geometry(window)
-        return g.x + g.width // 2, g.y + g.height // 4
+    def acknowledge(self, title=MESSAGE):
+        """A box is up; the player closes it with Enter."""
+        self.press_enter_in(self.window(title))
+        self.gone(title)
 
     def close(self, window):
         """The close box of the window's frame, or where there is no frame, the Close of the
@@ -391,8 +393,7 @@ class EndToEnd(unittest.TestCase):
         game.click(hub, button)
         box = game.window(title)
         self.assertTrue(game.visible(HUB))
-        game.s.move_pointer(*game._centre(box))
-        game.s.key("Return")  # Yes is the default button
+        game.press_enter_in(box)  # Yes is the default button
         game.gone(title)
 
     # ---- The tests ----------------------------------------------------------------------
