@@ -52,6 +52,10 @@ MESSAGE = "Зульмара"  # every ShowMessage box carries the application's 
 # The frame the toolkit counts where the window system reports none: a tool window's.
 TOOL_WINDOW_FRAME = Frame(3, 22, 3, 3)
 
+# The prologue's client size once grown down and widened: 111 -> 266 and 267 -> 452 outer
+# with the counted tool-window frame; 107 -> 267 and 263 -> 453 in openbox's 1/20/1/1 frame.
+GROWN_CLIENT = {None: (446, 241), "openbox": (451, 246)}
+
 WAIT = 15  # seconds: generous, for a loaded machine
 
 
@@ -283,6 +287,7 @@ class EndToEnd(unittest.TestCase):
         start = game.geometry(prologue)
         frame = game.frame(prologue)
         final_height = outer_limit(86, 265, frame.top + frame.bottom)
+        self.assertEqual(final_height, GROWN_CLIENT[game.s.wm][1])
         empty_bar = game.look(prologue, BAR)
         # Taken before the click: the interval measured to the first step seen is at least
         # the real one, so a growth that starts too early cannot pass unnoticed.
@@ -329,6 +334,7 @@ class EndToEnd(unittest.TestCase):
         start = game.geometry(prologue)
         frame = game.frame(prologue)
         final_width = outer_limit(261, 450, frame.left + frame.right)
+        self.assertEqual(final_width, GROWN_CLIENT[game.s.wm][0])
         game.click(prologue, BARE)
         seen = game.watch_size(prologue, lambda g: g.width >= final_width)
         widths = [g.width for _, g in seen]
