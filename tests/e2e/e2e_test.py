@@ -199,8 +199,9 @@ class Game:
             self.click(window, point)
             self.trace("click")
             try:
-                # A click that is taken shows within this; a repaint is far quicker.
-                wait_for(what, lambda: self.look(window, region) != before, 1.0, 0)
+                # A click that is taken shows well within this, even on a busy machine; a
+                # second click while the first one's repaint is pending would play two steps.
+                wait_for(what, lambda: self.look(window, region) != before, 2.0, 0)
                 return
             except Timeout:
                 continue
