@@ -305,7 +305,7 @@ std::string MiB(double kib) { return Fixed(kib / 1024, 1) + " MiB"; }
 
 int main(int argc, char** argv) {
   std::string game, bare;
-  int runs = 11, timingRuns = 3;
+  int runs = 21, timingRuns = 3;
   double idle = 10;
   long strippedGame = -1, strippedBare = -1, embedded = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
