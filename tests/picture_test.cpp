@@ -5,9 +5,16 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <tuple>
 #include <vector>
 
-#include "toolkit/Picture.h"
+#include "tests/driver/Driver.h"
+#include "toolkit/Toolkit.h"
+
+using driver::Program;
 
 namespace {
 
@@ -155,6 +162,68 @@ TEST(Picture, BrokenBytesGiveAClearErrorAndAnEmptyPicture) {
     }
     EXPECT_TRUE(picture.Empty()) << c.what;
     EXPECT_EQ(picture.Width(), 0) << c.what;
+  }
+}
+
+TEST(Picture, SizeComesFromTheHeaderAlone) {
+  int width = 0, height = 0;
+  TJPEGImage::ReadSize(Encode(150, 145, true), width, height);
+  EXPECT_EQ(width, 150);
+  EXPECT_EQ(height, 145);
+  std::vector<unsigned char> huge = Encode(8, 8, false);
+  huge[163] = 0x40;  // SOF0 height 0x4000
+  for (const auto& bytes :
+       {std::vector<unsigned char>{}, std::vector<unsigned char>{'G', 'I', 'F'}, huge}) {
+    EXPECT_THROW(TJPEGImage::ReadSize(bytes, width, height), EJPEG);
+    EXPECT_EQ(width, 0);
+  }
+}
+
+// A window with a picture, as the game's windows have theirs.
+std::vector<unsigned char> CardBytes;
+class TPictureForm : public TForm {
+ public:
+  explicit TPictureForm(TComponent* Owner)
+      : TForm(Owner, {.Caption = "Картинка", .ClientWidth = 200, .ClientHeight = 160}) {}
+  TImage* Image1 = new TImage(this, {.Left = 8, .Top = 8, .Picture = CardBytes, .AutoSize = true});
+};
+TPictureForm* Shown;
+
+int RunPictureProgram() {
+  TApplication App;
+  Application->CreateForm(&Shown);
+  Application->Run();
+  return 0;
+}
+
+// The picture is decoded only when it is first drawn or asked for; the control has its size
+// from the picture's header at once. A broken picture leaves it blank: at its designed size
+// when the bytes are no JPEG, at the header's size when the picture is cut short.
+TEST(Picture, ImageTakesItsSizeAtOnceAndShowsThePictureWhenPainted) {
+  CardBytes = Encode(150, 145, true);
+  {
+    Program p(RunPictureProgram);
+    EXPECT_EQ(p.Read(Shown->Image1->Width), 150);
+    EXPECT_EQ(p.Read(Shown->Image1->Height), 145);
+    const QImage shot = p.On([] { return WidgetOf(Shown)->grab().toImage(); });
+    const QColor left = shot.pixelColor(8 + 10, 8 + 70), right = shot.pixelColor(8 + 140, 8 + 70);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    EXPECT_LT(right.red(), 60);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_EQ(p.On([] { return Shown->Image1->Picture().Pixels().size(); }), 150u * 145u * 3u);
+  }
+  const std::vector<unsigned char> good = CardBytes;
+  for (const auto& [what, bytes, width] :
+       {std::tuple{"cut short", std::vector(good.begin(), good.begin() + long(good.size() / 2)),
+                   150},
+        std::tuple{"no JPEG", std::vector<unsigned char>{'G', 'I', 'F', '8', '9', 'a'}, 105}}) {
+    CardBytes = bytes;
+    Program p(RunPictureProgram);
+    EXPECT_EQ(p.Read(Shown->Image1->Width), width) << what;
+    const QImage shot = p.On([] { return WidgetOf(Shown)->grab().toImage(); });
+    EXPECT_EQ(shot.pixelColor(8 + 10, 8 + 70), shot.pixelColor(2, 2)) << what << ": drawn";
+    EXPECT_TRUE(p.On([] { return Shown->Image1->Picture().Empty(); })) << what;
   }
 }
 

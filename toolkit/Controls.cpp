@@ -274,14 +274,24 @@ namespace {
 class ImageWidget : public ControlWidget<QWidget> {
  public:
   using ControlWidget::ControlWidget;
-  QPixmap pixmap;
+  std::function<QPixmap()> load;  // the picture, made when it is first painted
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (load) {
+      pixmap_ = load();
+      load = nullptr;
+    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, pixmap);
+    painter.drawPixmap(0, 0, pixmap_);
   }
+
+ private:
+  QPixmap pixmap_;
 };
+
+// A picture the program carries is broken: a build fault. The window goes on without it.
+void ReportBrokenPicture(const EJPEG& e) { std::fprintf(stderr, "%s\n", e.what()); }
 }  // namespace
 
 TImage::TImage(TComponent* AOwner, const Design& design) : TControl(AOwner) {
@@ -289,17 +299,34 @@ TImage::TImage(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   Attach(image, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
          design.Enabled);
   if (design.Picture.empty()) return;
+  int width = 0, height = 0;
   try {
-    picture_.LoadFromBytes(design.Picture);
+    TJPEGImage::ReadSize(design.Picture, width, height);
   } catch (const EJPEG& e) {
-    // A picture the program carries is broken: a build fault. The window goes on without it.
-    std::fprintf(stderr, "%s\n", e.what());
+    ReportBrokenPicture(e);
     return;
   }
-  const QImage rgb(picture_.Pixels().data(), picture_.Width(), picture_.Height(),
-                   picture_.Width() * 3, QImage::Format_RGB888);
-  image->pixmap = QPixmap::fromImage(rgb);  // a deep copy
-  if (design.AutoSize) image->resize(picture_.Width(), picture_.Height());
+  bytes_ = design.Picture;
+  if (design.AutoSize) image->resize(width, height);
+  image->load = [this] {
+    const TJPEGImage& picture = Picture();
+    if (picture.Empty()) return QPixmap();
+    const QImage rgb(picture.Pixels().data(), picture.Width(), picture.Height(),
+                     picture.Width() * 3, QImage::Format_RGB888);
+    return QPixmap::fromImage(rgb);  // a deep copy
+  };
+}
+
+const TJPEGImage& TImage::Picture() const {
+  if (!decoded_) {
+    decoded_ = true;
+    try {
+      if (!bytes_.empty()) picture_.LoadFromBytes(bytes_);
+    } catch (const EJPEG& e) {
+      ReportBrokenPicture(e);
+    }
+  }
+  return picture_;
 }
 
 // ---- Progress bar -----------------------------------------------------------------------

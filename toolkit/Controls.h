@@ -186,10 +186,15 @@ class TImage : public TControl {
   };
   TImage(TComponent* AOwner, const Design& design);
 
-  const TJPEGImage& Picture() const { return picture_; }
+  const TJPEGImage& Picture() const;
 
  private:
-  TJPEGImage picture_;
+  // The picture is decoded when it is first needed, mostly when it first comes into view:
+  // the windows that start hidden, and the parts of a window beyond its edges, cost
+  // nothing at start-up.
+  std::span<const unsigned char> bytes_;
+  mutable TJPEGImage picture_;
+  mutable bool decoded_ = false;
 };
 
 // A horizontal bar. A Position outside Min..Max is stored as the nearest end.

@@ -1,8 +1,10 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
@@ -250,13 +252,18 @@ TApplication::~TApplication() {
 }
 
 void TApplication::SetIcon(const std::span<const unsigned char>& value) {
-  QPixmap picture;
-  if (value.size() > UINT_MAX ||
-      !picture.loadFromData(value.data(), static_cast<uint>(value.size()))) {
-    throw Exception("The application icon is not a picture");
-  }
+  // Read as PNG and nothing else: guessing the format would load every image plugin first,
+  // which is a good part of the program's start-up.
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QImage picture = reader.read();
+  if (picture.isNull()) throw Exception("The application icon is not a picture");
   icon_ = value;
-  QApplication::setWindowIcon(QIcon(picture));  // windows without an icon of their own show it
+  // Windows without an icon of their own show it.
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
 void TApplication::Adopt(TForm* form) {

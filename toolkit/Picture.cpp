@@ -83,6 +83,22 @@ bool Decode(std::span<const unsigned char> bytes, unsigned char* out, std::size_
 
 }  // namespace
 
+void TJPEGImage::ReadSize(std::span<const unsigned char> bytes, int& width, int& height) {
+  char message[JMSG_LENGTH_MAX];
+  bool progressive = false;
+  width = height = 0;
+  if (bytes.empty()) throw EJPEG("JPEG error: no picture data");
+  if (!Decode(bytes, nullptr, 0, &width, &height, &progressive, message)) {
+    throw EJPEG(String("JPEG error: ") + message);
+  }
+  if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) {
+    const String size = std::to_string(width) + " x " + std::to_string(height);
+    width = height = 0;
+    throw EJPEG("JPEG error: picture of " + size + " pixels is larger than " +
+                std::to_string(MaxSide) + " x " + std::to_string(MaxSide));
+  }
+}
+
 void TJPEGImage::LoadFromBytes(std::span<const unsigned char> bytes) {
   width_ = height_ = 0;
   progressive_ = false;
@@ -90,15 +106,7 @@ void TJPEGImage::LoadFromBytes(std::span<const unsigned char> bytes) {
   char message[JMSG_LENGTH_MAX];
   int width = 0, height = 0;
   bool progressive = false;
-  if (bytes.empty()) throw EJPEG("JPEG error: no picture data");
-  if (!Decode(bytes, nullptr, 0, &width, &height, &progressive, message)) {
-    throw EJPEG(String("JPEG error: ") + message);
-  }
-  if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) {
-    throw EJPEG("JPEG error: picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels is larger than " + std::to_string(MaxSide) + " x " +
-                std::to_string(MaxSide));
-  }
+  ReadSize(bytes, width, height);
   std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
   if (!Decode(bytes, rgb.data(), rgb.size(), &width, &height, &progressive, message)) {
     throw EJPEG(String("JPEG error: ") + message);

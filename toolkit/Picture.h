@@ -19,6 +19,9 @@ class TJPEGImage {
   // Decodes the bytes. A corrupt, truncated or oversized picture raises EJPEG with libjpeg's
   // own words and leaves the picture empty.
   void LoadFromBytes(std::span<const unsigned char> bytes);
+  // Reads only the picture's size from its header, without decoding it. A picture that is
+  // no JPEG, or too large, raises EJPEG.
+  static void ReadSize(std::span<const unsigned char> bytes, int& width, int& height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
