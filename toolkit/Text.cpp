@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
 #include <span>
 
@@ -19,7 +21,21 @@ int& Pitch() {
 }
 }  // namespace
 
+// The program draws every text in its own font, so the system's font configuration, with
+// its hundreds of fonts, is left unread: reading it was a fifth of the program's start-up.
+// An empty configuration takes its place, once a process, before Qt first looks for a font.
+void LeaveOutTheSystemsFonts() {
+  static const bool done = [] {
+    FcConfig* empty = FcConfigCreate();
+    FcConfigSetCurrent(empty);
+    FcConfigDestroy(empty);  // the library keeps its own reference
+    return true;
+  }();
+  (void)done;
+}
+
 int LoadWindowFont() {
+  LeaveOutTheSystemsFonts();
   const QByteArray data = QByteArray::fromRawData(
       reinterpret_cast<const char*>(WindowFontFile.data()), qsizetype(WindowFontFile.size()));
   const int id = QFontDatabase::addApplicationFontFromData(data);
@@ -27,6 +43,8 @@ int LoadWindowFont() {
   delete font;
   font = new QFont(families.value(0, QStringLiteral("Liberation Sans")));
   font->setPixelSize(11);
+  // Slight hinting, the desktop's usual: it keeps the glyphs' own widths.
+  font->setHintingPreference(QFont::PreferVerticalHinting);
   // The font is 12 px high; the design's lines are 13 px apart, and so are ours. A taller
   // font would spread the lines and scale the windows with it.
   Pitch() = std::max(DesignLinePitch, QFontMetrics(*font).height());
