@@ -98,12 +98,21 @@ void LabelWidget::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(ToQColor(color, this));
   painter.setClipRect(rect());
-  const QStringList lines = WrapLines(text, metrics, wordWrap ? width() : INT_MAX);
   int top = 0;
-  for (const QString& line : lines) {
+  for (const QString& line : Lines()) {
     painter.drawText(0, top + LinePitch() - metrics.descent(), line);
     top += LinePitch();
   }
+}
+
+const QStringList& LabelWidget::Lines() {
+  const int lineWidth = wordWrap ? width() : INT_MAX;
+  if (lineWidth != linesWidth_ || text != linesText_) {
+    lines_ = WrapLines(text, QFontMetrics(Font()), lineWidth);
+    linesText_ = text;
+    linesWidth_ = lineWidth;
+  }
+  return lines_;
 }
 
 void LabelWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
@@ -151,16 +160,15 @@ void TLabel::SetCaption(const String& value) {
 void TLabel::AdjustBounds() {
   if (!autoSize_) return;
   auto* label = static_cast<toolkit::LabelWidget*>(Widget());
-  const QFontMetrics metrics(label->Font());
-  if (wordWrap_) {
-    const int lines = int(toolkit::WrapLines(label->text, metrics, label->width()).size());
-    label->resize(label->width(), lines * toolkit::LinePitch());
-    return;
-  }
-  const QStringList lines = toolkit::WrapLines(label->text, metrics, INT_MAX);
-  int width = 0;
-  for (const QString& line : lines) {
-    width = std::max(width, metrics.horizontalAdvance(line.isEmpty() ? QStringLiteral(" ") : line));
+  const QStringList& lines = label->Lines();
+  int width = label->width();  // a wrapped label keeps its width and fits its height
+  if (!wordWrap_) {
+    const QFontMetrics metrics(label->Font());
+    width = 0;
+    for (const QString& line : lines) {
+      width =
+          std::max(width, metrics.horizontalAdvance(line.isEmpty() ? QStringLiteral(" ") : line));
+    }
   }
   label->resize(width, int(lines.size()) * toolkit::LinePitch());
 }

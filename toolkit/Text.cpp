@@ -1,7 +1,7 @@
+#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
-#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <span>
@@ -19,8 +19,6 @@ int& Pitch() {
   static int pitch = DesignLinePitch;
   return pitch;
 }
-}  // namespace
-
 // The program draws every text in its own font, so the system's font configuration, with
 // its hundreds of fonts, is left unread: reading it was a fifth of the program's start-up.
 // An empty configuration takes its place, once a process, before Qt first looks for a font.
@@ -33,6 +31,7 @@ void LeaveOutTheSystemsFonts() {
   }();
   (void)done;
 }
+}  // namespace
 
 int LoadWindowFont() {
   LeaveOutTheSystemsFonts();

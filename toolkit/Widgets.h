@@ -76,6 +76,8 @@ class LabelWidget : public ControlWidget<QWidget> {
   bool wordWrap = false;
   std::function<void()> onClick;
   QFont Font() const;
+  // The text broken into the lines it is drawn in; kept until the text or the width changes.
+  const QStringList& Lines();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,6 +87,9 @@ class LabelWidget : public ControlWidget<QWidget> {
 
  private:
   ClickTracker tracker_;
+  QString linesText_;
+  int linesWidth_ = -1;
+  QStringList lines_;
 };
 
 // The client area of a form. Input to a disabled form, its close box included, is eaten

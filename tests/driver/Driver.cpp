@@ -335,29 +335,22 @@ void Program::Run(const std::function<void()>& job) {
 
 // ---- Input ------------------------------------------------------------------------------
 
-void Program::Mouse(TForm* form, int x, int y, int presses) {
+// One turn of the program's: the point is found and the presses queued in the same job.
+void Program::Mouse(TForm* form, std::function<QPoint()> at, int presses) {
   mouseTime += 1000;  // well apart from the last click: no accidental double click
   const long long time = mouseTime;
   Run([=] {
     QWindow* window = WindowOf(form);
     if (window == nullptr) return;
-    if (!WidgetOf(form)->rect().contains(x, y)) {
-      ADD_FAILURE() << "(" << x << ", " << y << ") lies outside the client area of \""
-                    << String(form->Caption) << "\": no player can click there.";
+    const QPoint point = at();
+    if (!WidgetOf(form)->rect().contains(point)) {
+      ADD_FAILURE() << "(" << point.x() << ", " << point.y()
+                    << ") lies outside the client area of \"" << String(form->Caption)
+                    << "\": no player can click there.";
       return;
     }
-    QueueMouse(window, QPoint(x, y), presses, time);
+    QueueMouse(window, point, presses, time);
   });
-}
-
-void Program::Click(TControl* control) {
-  const QPoint at = On([&] { return CentreOf(WidgetOf(control)); });
-  Mouse(control->Form(), at.x(), at.y(), 1);
-}
-
-void Program::DoubleClick(TControl* control) {
-  const QPoint at = On([&] { return CentreOf(WidgetOf(control)); });
-  Mouse(control->Form(), at.x(), at.y(), 2);
 }
 
 namespace {
@@ -374,18 +367,35 @@ QPoint BareSpot(TForm* form) {
 }
 }  // namespace
 
+void Program::Click(TControl* control) {
+  Mouse(
+      control->Form(), [control] { return CentreOf(WidgetOf(control)); }, 1);
+}
+
+void Program::DoubleClick(TControl* control) {
+  Mouse(
+      control->Form(), [control] { return CentreOf(WidgetOf(control)); }, 2);
+}
+
 void Program::Click(TForm* form) {
-  const QPoint at = On([&] { return BareSpot(form); });
-  Mouse(form, at.x(), at.y(), 1);
+  Mouse(
+      form, [form] { return BareSpot(form); }, 1);
 }
 
 void Program::DoubleClick(TForm* form) {
-  const QPoint at = On([&] { return BareSpot(form); });
-  Mouse(form, at.x(), at.y(), 2);
+  Mouse(
+      form, [form] { return BareSpot(form); }, 2);
 }
 
-void Program::ClickAt(TForm* form, int x, int y) { Mouse(form, x, y, 1); }
-void Program::DoubleClickAt(TForm* form, int x, int y) { Mouse(form, x, y, 2); }
+void Program::ClickAt(TForm* form, int x, int y) {
+  Mouse(
+      form, [=] { return QPoint(x, y); }, 1);
+}
+
+void Program::DoubleClickAt(TForm* form, int x, int y) {
+  Mouse(
+      form, [=] { return QPoint(x, y); }, 2);
+}
 
 void Program::CloseBox(TForm* form) {
   Run([=] {

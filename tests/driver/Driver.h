@@ -22,6 +22,8 @@
 
 #include "toolkit/Toolkit.h"
 
+class QPoint;
+
 namespace driver {
 
 // Runs the tests on a second thread while the main thread runs the programs they start.
@@ -104,7 +106,7 @@ class Program {
 
  private:
   void Run(const std::function<void()>& job);
-  void Mouse(TForm* form, int x, int y, int presses);
+  void Mouse(TForm* form, std::function<QPoint()> at, int presses);
 };
 
 }  // namespace driver
