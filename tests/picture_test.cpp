@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -18,8 +19,10 @@ using driver::Program;
 
 namespace {
 
-// A small test card: red left half, blue right half.
-std::vector<unsigned char> Encode(int width, int height, bool progressive, bool grey = false) {
+// Compresses rows that are all alike with libjpeg; `setup` makes its choices of encoding.
+std::vector<unsigned char> Compress(int width, int height, bool grey,
+                                    const std::vector<unsigned char>& row,
+                                    const std::function<void(jpeg_compress_struct&)>& setup) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -32,10 +35,22 @@ std::vector<unsigned char> Encode(int width, int height, bool progressive, bool 
   cinfo.input_components = grey ? 1 : 3;
   cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
+  setup(cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(std::size_t(width) * cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[] = {const_cast<unsigned char*>(row.data())};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<unsigned char> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  free(buffer);
+  return bytes;
+}
+
+// A small test card: red left half, blue right half (dark and light in grey).
+std::vector<unsigned char> Encode(int width, int height, bool progressive, bool grey = false) {
+  std::vector<unsigned char> row(std::size_t(width) * (grey ? 1 : 3));
   for (int x = 0; x < width; ++x) {
     if (grey) {
       row[x] = x < width / 2 ? 40 : 220;
@@ -45,15 +60,10 @@ std::vector<unsigned char> Encode(int width, int height, bool progressive, bool 
       row[x * 3 + 2] = x < width / 2 ? 0 : 255;
     }
   }
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<unsigned char> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  free(buffer);
-  return bytes;
+  return Compress(width, height, grey, row, [&](jpeg_compress_struct& cinfo) {
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+  });
 }
 
 // A progressive picture of as many scans as asked: the DC first, then each AC coefficient
@@ -68,30 +78,11 @@ std::vector<unsigned char> EncodeInScans(int scans) {
     for (int k = 1; k <= 63; ++k) script.push_back({1, {colour}, k, k, 1, 0});
   }
   script.resize(std::size_t(scans));
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = cinfo.image_height = 16;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  cinfo.scan_info = script.data();
-  cinfo.num_scans = scans;
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(16 * 3, 128);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<unsigned char> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  free(buffer);
-  return bytes;
+  return Compress(16, 16, false, std::vector<unsigned char>(16 * 3, 128),
+                  [&](jpeg_compress_struct& cinfo) {
+                    cinfo.scan_info = script.data();
+                    cinfo.num_scans = scans;
+                  });
 }
 
 // Each scan is another pass over the whole picture: their number is capped.

@@ -357,15 +357,20 @@ TEST(Program, EveryProgramStartsWithItsUnitVariablesAtZero) {
   EXPECT_EQ(second.Read(Counter), 0);
 }
 
-// The programs of one test process share Qt; nothing of one may reach the next.
-TEST(Program, AProgramInheritsNothingFromTheOneBefore) {
+// An icon for the tests: a blue square, as PNG bytes.
+std::vector<unsigned char> BlueSquarePng() {
   QImage blue(16, 16, QImage::Format_ARGB32);
   blue.fill(QColor(0, 0, 255));
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(blue.save(&buffer, "PNG"));
-  const std::vector<unsigned char> icon(png.begin(), png.end());
+  blue.save(&buffer, "PNG");
+  return {png.begin(), png.end()};
+}
+
+// The programs of one test process share Qt; nothing of one may reach the next.
+TEST(Program, AProgramInheritsNothingFromTheOneBefore) {
+  const std::vector<unsigned char> icon = BlueSquarePng();
   {
     Program first([&] {
       TApplication App;
@@ -385,13 +390,7 @@ TEST(Program, AProgramInheritsNothingFromTheOneBefore) {
 }
 
 TEST(Program, IconGoesOnEveryWindowAndBytesThatAreNoPictureChangeNothing) {
-  QImage blue(16, 16, QImage::Format_ARGB32);
-  blue.fill(QColor(0, 0, 255));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(blue.save(&buffer, "PNG"));
-  const std::vector<unsigned char> icon(png.begin(), png.end());
+  const std::vector<unsigned char> icon = BlueSquarePng();
   const std::vector<unsigned char> junk = {'n', 'o', ' ', 'p', 'i', 'c'};
   Program p([&] {
     TApplication App;
