@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages in tools/packages.txt that this machine lacks.
+# Installs the Debian packages in tools/packages.txt that this machine lacks: all of them, or
+# with "play" only those the game needs to build and run (the list's first part).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | grep -v '^\s*$')
+list=$(cat "$here/packages.txt")
+if [ "${1:-}" = play ]; then
+  list=$(printf '%s\n' "$list" | sed -n '2,/^# \.\.\./p')
+fi
+mapfile -t wanted < <(printf '%s\n' "$list" | grep -v '^\s*#' | grep -v '^\s*$')
 missing=()
 for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
