@@ -30,7 +30,7 @@ FormWidget::FormWidget()
                            Qt::WindowCloseButtonHint) {
   setAutoFillBackground(true);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+  palette.setColor(QPalette::Window, ToQColor(clBtnFace, this));
   setPalette(palette);
 }
 

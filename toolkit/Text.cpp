@@ -14,11 +14,7 @@ namespace toolkit {
 namespace {
 // Lives from program load to program end, like the application object.
 QFont* font = nullptr;
-QFont& Font() { return *font; }
-int& Pitch() {
-  static int pitch = DesignLinePitch;
-  return pitch;
-}
+int pitch = DesignLinePitch;
 // The program draws every text in its own font, so the system's font configuration, with
 // its hundreds of fonts, is left unread: reading it was a fifth of the program's start-up.
 // An empty configuration takes its place, once a process, before Qt first looks for a font.
@@ -46,7 +42,7 @@ int LoadWindowFont() {
   font->setHintingPreference(QFont::PreferVerticalHinting);
   // The font is 12 px high; the design's lines are 13 px apart, and so are ours. A taller
   // font would spread the lines and scale the windows with it.
-  Pitch() = std::max(DesignLinePitch, QFontMetrics(*font).height());
+  pitch = std::max(DesignLinePitch, QFontMetrics(*font).height());
   QApplication::setFont(*font);
   return id;
 }
@@ -57,11 +53,11 @@ void UnloadWindowFont(int id) {
   QFontDatabase::removeApplicationFont(id);
 }
 
-const QFont& WindowFont() { return Font(); }
-int LinePitch() { return Pitch(); }
+const QFont& WindowFont() { return *font; }
+int LinePitch() { return pitch; }
 
 int Scaled(int designPixels) {
-  return int(std::lround(double(designPixels) * Pitch() / DesignLinePitch));
+  return int(std::lround(double(designPixels) * pitch / DesignLinePitch));
 }
 
 QStringList WrapLines(const QString& text, const QFontMetrics& metrics, int width) {
