@@ -40,6 +40,14 @@ void TellStateChanged(QWidget* widget) {
 
 namespace {
 
+// An action runs once the tool that asked for it has its answer, as a click would: a handler
+// that waits in a box would otherwise keep the screen reader waiting with it. It goes with
+// the widget, should that go first.
+template <class F>
+void Later(QWidget* widget, F action) {
+  QMetaObject::invokeMethod(widget, std::move(action), Qt::QueuedConnection);
+}
+
 // What every control of ours shares: the player reaches it only while it is shown, enabled
 // and in view, in a window that takes input. Only then does it offer its action, which does
 // exactly what a click on it does.
@@ -57,7 +65,10 @@ class ControlAccessible : public QAccessibleWidget {
                                                               : QStringList{};
   }
   void doAction(const QString& name) override {
-    if (name == pressAction() && actionNames().contains(name)) Press();
+    if (name == pressAction())
+      Later(widget(), [this] {
+        if (actionNames().contains(pressAction())) Press();
+      });
   }
   QStringList keyBindingsForAction(const QString& name) const override {
     return name == pressAction() && Acts() ? QStringList{Key()} : QStringList{};
@@ -165,7 +176,7 @@ class FormAccessible : public QAccessibleWidget {
     return Clicks() && TakesInput(Form()) ? QStringList{pressAction()} : QStringList{};
   }
   void doAction(const QString& name) override {
-    if (name == pressAction() && Clicks()) Form()->Click();
+    if (name == pressAction() && Clicks()) Later(Form(), [this] { Form()->Click(); });
   }
   QStringList keyBindingsForAction(const QString& name) const override {
     return name == pressAction() && Clicks() ? QStringList{QStringLiteral("space")} : QStringList{};
@@ -177,14 +188,13 @@ class FormAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
+  // The message boxes' text is a label of ours too.
+  if (auto* label = dynamic_cast<LabelWidget*>(object)) return new LabelAccessible(label);
   auto* widget = qobject_cast<QWidget*>(object);
   const TControl* control = widget != nullptr ? ControlOf(widget) : nullptr;
   if (control == nullptr) return nullptr;
   if (dynamic_cast<const TForm*>(control) != nullptr) {
     return new FormAccessible(static_cast<FormWidget*>(widget));
-  }
-  if (dynamic_cast<const TLabel*>(control) != nullptr) {
-    return new LabelAccessible(static_cast<LabelWidget*>(widget));
   }
   if (dynamic_cast<const TButton*>(control) != nullptr) {
     return new ButtonAccessible(static_cast<ButtonWidget*>(widget));
