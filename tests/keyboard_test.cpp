@@ -4,6 +4,8 @@
 // keys go to the window named in each call.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <Qt>
 
 #include "shell/Zulmara.h"
@@ -108,6 +110,32 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
   Choose(game, Form4, Form4->Button1);  // "GAME OVER"
   EXPECT_TRUE(game.Ended());
   EXPECT_EQ(game.ExitCode(), 0);
+}
+
+// The hub opened with the keys shows at once which label Enter will click; opened with the
+// mouse, it looks as it always has.
+TEST(Keyboard, AWindowOpenedWithTheKeysShowsWhereItsFocusIs) {
+  const auto look = [](Program& game) {
+    return game.On([] { return WidgetOf(Form2->Label2)->grab().toImage(); });
+  };
+  const auto openTheHub = [&](bool keys) {
+    Program game(RunGame);
+    const QImage unfocused = look(game);
+    game.On([] {
+      Form1->Width = 460;  // grown over "Далее", as the prologue's end finds it
+      Form1->Height = 270;
+      Form1->Button2->Visible = true;
+    });
+    if (keys) {
+      Choose(game, Form1, Form1->Button2);
+    } else {
+      game.Click(Form1->Button2);
+    }
+    EXPECT_EQ(game.Focused(Form2), Form2->Label2);
+    return look(game) != unfocused;
+  };
+  EXPECT_FALSE(openTheHub(false)) << "opened with the mouse: no focus rectangle";
+  EXPECT_TRUE(openTheHub(true)) << "opened with the keys: a focus rectangle";
 }
 
 TEST(Keyboard, TheDevilsEndingsAreReachedWithTheKeys) {

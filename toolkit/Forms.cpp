@@ -23,6 +23,8 @@ TApplication* Application = nullptr;
 
 namespace toolkit {
 
+bool keysInUse = false;
+
 // ---- Form widget ------------------------------------------------------------------------
 
 FormWidget::FormWidget()
@@ -69,6 +71,16 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+// A window that comes up while the player uses the keys shows where its focus is at once,
+// as one does after a Tab: its controls draw their focus the way keyboard focus is drawn.
+bool FormWidget::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && keysInUse) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (focusWidget() != nullptr) focusWidget()->update();
+  }
+  return QWidget::event(event);
 }
 
 // The window never closes itself: the form decides (its OnClose, then hide or the end of
@@ -165,6 +177,8 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+  if (event->type() == QEvent::KeyPress) keysInUse = true;
+  if (event->type() == QEvent::MouseButtonPress) keysInUse = false;
   const auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr) return false;
   const auto* form = dynamic_cast<const FormWidget*>(widget->window());
@@ -313,6 +327,7 @@ struct TApplication::QtState {
 TApplication::TApplication() : TComponent(nullptr) {
   assert(Application == nullptr);
   toolkit::detail::ResetUnitVars();
+  toolkit::keysInUse = false;
   Application = this;
   qt_ = std::make_unique<QtState>();
   if (QCoreApplication::instance() == nullptr) {

@@ -168,6 +168,7 @@ class FormWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool focusNextPrevChild(bool next) override;
@@ -190,7 +191,10 @@ void InstallAccessibility();
 void TellNameChanged(QWidget* widget);
 void TellStateChanged(QWidget* widget);
 
-// Eats mouse and keyboard input meant for a disabled form.
+// Whether the player's last press was a key rather than a mouse button.
+extern bool keysInUse;
+
+// Eats mouse and keyboard input meant for a disabled form, and keeps keysInUse.
 class InputGate : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
