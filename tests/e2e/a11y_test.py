@@ -61,6 +61,9 @@ def heard(node, depth=0):
     line += " [" + ", ".join(shown) + "]"
     if actions(node):
         line += " actions: " + ", ".join(actions(node))
+    if node.getRoleName() == "text":
+        text = node.queryText()
+        line += f" reads «{text.getText(0, text.characterCount)}»"
     try:
         value = node.queryValue()
         line += f" value {value.currentValue:g} of {value.minimumValue:g}..{value.maximumValue:g}"
