@@ -823,7 +823,7 @@ TEST(RandomPlay, NoSequenceOfActionsBreaksTheGamesRules) {
   const std::uint64_t seed = std::uint64_t(FromEnvironment("ZULMARA_RANDOM_SEED", 1));
   NoteCrashes();
   const auto start = std::chrono::steady_clock::now();
-  long long played = 0, actions = 0, skipped = 0, hub = 0, credits = 0, failures = 0;
+  long long played = 0, actions = 0, keys = 0, skipped = 0, hub = 0, credits = 0, failures = 0;
   std::array<long long, 4> stages{};
   std::map<std::string, long long> endings;
   for (long long i = 0; i < sequences && failures < 3; ++i, ++played) {
@@ -834,6 +834,7 @@ TEST(RandomPlay, NoSequenceOfActionsBreaksTheGamesRules) {
     Player player(sequenceSeed);
     const Played one = Play([&](Program& game, const Seen& seen) { return player(game, seen); });
     actions += long(one.actions.size());
+    for (const Action& a : one.actions) keys += a.kind == Kind::Key;
     skipped += one.skipped;
     hub += one.reached.hub;
     credits += one.reached.credits;
@@ -854,9 +855,9 @@ TEST(RandomPlay, NoSequenceOfActionsBreaksTheGamesRules) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf(
-      "Random play: %lld sequences from seed %llu, %lld actions (%lld more did not fit "
-      "the screen) in %.1f s.\n",
-      played, static_cast<unsigned long long>(seed), actions, skipped, seconds);
+      "Random play: %lld sequences from seed %llu, %lld actions (%lld of them keys; %lld more "
+      "did not fit the screen) in %.1f s.\n",
+      played, static_cast<unsigned long long>(seed), actions, keys, skipped, seconds);
   std::printf(
       "Reached the hub %lld times, TaskStage 1: %lld, 2: %lld, 3: %lld, the credits %lld.\n", hub,
       stages[1] + stages[2] + stages[3], stages[2] + stages[3], stages[3], credits);
