@@ -19,6 +19,9 @@ from dataclasses import dataclass
 SCREEN = (1024, 768)
 # Longer than Qt's double-click time (400 ms).
 DOUBLE_CLICK_PAUSE = 0.5
+# What a window manager writes of its work (windows managed, placed, focused), for the report
+# on a failed test.
+WM_OPTIONS = {"openbox": ["--debug"]}
 
 
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -65,16 +68,18 @@ class Frame:
 
 
 class Session:
-    """Xvfb on a free display, and with wm="openbox" that window manager on it."""
+    """Xvfb on a free display, and with wm="openbox" that window manager on it. The X server
+    writes to log_path, the window manager to a log of its own beside it (wm_log_path)."""
 
     def __init__(self, workdir, log_path, wm=None):
         self.workdir = workdir
         self.wm = wm
         self.log = open(log_path, "w")
+        self.wm_log_path = None
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp", "-noreset", "-br"],
+             "-nolisten", "tcp", "-noreset", "-br", "-audit", "2"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=dies_with_us)
         os.close(write_end)
         number = b""
@@ -84,7 +89,9 @@ class Session:
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
                 self.xvfb.kill()
-                raise RuntimeError("Xvfb did not start; see " + self.log.name)
+                self.xvfb.wait()
+                raise RuntimeError(f"Xvfb did not start ({process_state(self.xvfb)}); the end "
+                                   f"of its log:\n" + indented(lambda: tail(self.log.name, 30)))
             number += chunk
         os.close(read_end)
         self.display = ":" + number.decode().strip()
@@ -93,9 +100,16 @@ class Session:
         self.wm_process = None
         self.last_click = None
         if wm:
-            self.wm_process = subprocess.Popen([wm], env=self.env, stdout=self.log,
-                                               stderr=self.log, preexec_fn=dies_with_us)
-            wait_for(f"{wm} to manage the screen", self._wm_running, 20, 0.05)
+            stem, _ = os.path.splitext(log_path)
+            self.wm_log_path = f"{stem}-{wm}.log"
+            with open(self.wm_log_path, "w") as wm_log:
+                self.wm_process = subprocess.Popen([wm] + WM_OPTIONS.get(wm, []), env=self.env,
+                                                   stdout=wm_log, stderr=wm_log,
+                                                   preexec_fn=dies_with_us)
+            try:
+                wait_for(f"{wm} to manage the screen", self._wm_running, 20, 0.05)
+            except Timeout as e:
+                raise Timeout(f"{e}\n{self.describe()}") from None
         self.xlib = Xlib(self.display)
 
     def _wm_running(self):
@@ -114,8 +128,47 @@ class Session:
                     process.wait()
         self.log.close()
 
-    def run(self, *command, check=True):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True,
+    # ---- The report on a failed test ----------------------------------------------------
+
+    def describe(self, pid=None):
+        """What the X server, the window manager and the windows on the display were doing, for
+        a failed test's output; pid is the program's, whose connections and windows it shows."""
+        parts = [f"---- the X server on {self.display} ({process_state(self.xvfb)}): its log, "
+                 f"with the program's connections only:",
+                 indented(lambda: server_log(self.log.name, pid))]
+        if self.wm:
+            parts += [f"---- {self.wm} ({process_state(self.wm_process)}): the end of its log:",
+                      indented(lambda: tail(self.wm_log_path, 40))]
+        parts += [f"---- the windows on {self.display} with a name (indented by depth: a client in "
+                  f"a frame is one deeper):", indented(lambda: self.window_list(pid))]
+        return "\n".join(parts)
+
+    def window_list(self, pid):
+        lines = []
+        utf8 = {**self.env, "LANG": "C.UTF-8"}  # to print the titles as they are
+        tree = self.run("xwininfo", "-root", "-tree", check=False, env=utf8)
+        for line in tree.splitlines():
+            found = re.match(r'(\s*)(0x[0-9a-f]+) (".*"): \((.*)\)\s+(\S+)\s+(\S+)$', line)
+            if not found:
+                continue
+            depth, window, name, _, size, place = found.groups()
+            info = self.run("xwininfo", "-id", window, check=False)
+            state = re.search(r"Map State:\s+(\S+)", info)
+            props = self.run("xprop", "-id", window, "_NET_WM_PID", "WM_STATE", "_NET_WM_STATE",
+                             check=False, env=utf8)
+            owner = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
+            wm_state = re.search(r"window state: (\w+)", props)
+            net_state = re.search(r"_NET_WM_STATE\(ATOM\) = (.+)", props)
+            mark = " <- the program's" if owner and pid is not None and int(owner[1]) == pid else ""
+            lines.append(f"{' ' * (len(depth) // 3)}{window} {name} {size} at {place} "
+                         f"{state[1] if state else '?'} pid {owner[1] if owner else '-'} "
+                         f"WM_STATE {wm_state[1] if wm_state else '-'} "
+                         f"_NET_WM_STATE {net_state[1] if net_state else '-'}{mark}")
+        root = self.run("xprop", "-root", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", check=False)
+        return lines + root.splitlines()
+
+    def run(self, *command, check=True, env=None):
+        result = subprocess.run(command, env=env or self.env, capture_output=True, text=True,
                                 timeout=20)
         if check and result.returncode != 0:
             raise RuntimeError(f"{' '.join(command)}: exit {result.returncode}: {result.stderr}")
@@ -228,6 +281,58 @@ class Xlib:
         event.data[1] = 0  # CurrentTime
         self.lib.XSendEvent(self.dpy, window, False, 0, ctypes.byref(event))
         self.lib.XSync(self.dpy, False)
+
+
+def process_state(process):
+    if process.poll() is None:
+        return f"pid {process.pid}, running"
+    return f"pid {process.pid}, exited with {process.returncode}"
+
+
+def threads(pid):
+    """Each thread of a running process: its name, state and where in the kernel it waits."""
+    found = []
+    for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+        read = lambda name: open(f"/proc/{pid}/task/{task}/{name}").read().strip()
+        state = read("stat").rsplit(")", 1)[1].split()[0]
+        found.append(f"{read('comm')} {state} {read('wchan') or '-'}")
+    return ", ".join(found)
+
+
+def tail(path, count):
+    with open(path, errors="replace") as f:
+        lines = f.read().splitlines()
+    return lines[-count:] if lines else ["(empty)"]
+
+
+def server_log(path, pid, count=30):
+    """The end of an X server's log run with -audit 2, left out the connections of any client
+    but pid, the tools' many short ones."""
+    kept, clients = [], {}
+    with open(path, errors="replace") as f:
+        for line in f.read().splitlines():
+            connected = re.search(r"client (\d+) connected .*pid=(\d+)", line)
+            gone = re.search(r"client (\d+) disconnected", line)
+            if connected:
+                clients[connected[1]] = int(connected[2])
+                owner = int(connected[2])
+            elif gone:
+                owner = clients.pop(gone[1], None)
+            else:
+                kept.append(line)
+                continue
+            if owner == pid:
+                kept.append(line)
+    return kept[-count:] if kept else ["(empty)"]
+
+
+def indented(lines):
+    """Lines for a report, indented; whatever could not be read says why instead."""
+    try:
+        found = lines()
+    except Exception as e:  # a report must not hide the failure it explains
+        found = [f"(could not be read: {e!r})"]
+    return "\n".join("    " + line for line in found)
 
 
 def find_program(name):
