@@ -19,7 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import (SCREEN, Frame, Session, Timeout, dies_with_us, indented,  # noqa: E402
-                      tail, threads, wait_for)
+                      process_state, tail, wait_for)
 
 OPTIONS = None
 SESSION = None
@@ -105,12 +105,8 @@ class Game:
 
     def describe(self):
         """What the program was doing, then what the session was, for a failed test's output."""
-        if self.ended():
-            state = f"pid {self.process.pid}, exited with {self.process.returncode}"
-        else:
-            state = f"pid {self.process.pid}, running; threads: {threads(self.process.pid)}"
         return "\n".join([
-            f"---- the program ({state}): the end of its log:",
+            f"---- the program ({process_state(self.process)}): the end of its log:",
             indented(lambda: tail(self.log.name, 30)),
             "---- the test's own steps, in seconds from the program's start:",
             indented(lambda: tail(self.trace_file.name, 15)),

@@ -146,16 +146,16 @@ class Session:
     def window_list(self, pid):
         lines = []
         utf8 = {**self.env, "LANG": "C.UTF-8"}  # to print the titles as they are
-        tree = self.run("xwininfo", "-root", "-tree", check=False, env=utf8)
+        look = lambda *command: self.run(*command, check=False, env=utf8, timeout=5)
+        tree = look("xwininfo", "-root", "-tree")
         for line in tree.splitlines():
             found = re.match(r'(\s*)(0x[0-9a-f]+) (".*"): \((.*)\)\s+(\S+)\s+(\S+)$', line)
             if not found:
                 continue
             depth, window, name, _, size, place = found.groups()
-            info = self.run("xwininfo", "-id", window, check=False)
+            info = look("xwininfo", "-id", window)
             state = re.search(r"Map State:\s+(\S+)", info)
-            props = self.run("xprop", "-id", window, "_NET_WM_PID", "WM_STATE", "_NET_WM_STATE",
-                             check=False, env=utf8)
+            props = look("xprop", "-id", window, "_NET_WM_PID", "WM_STATE", "_NET_WM_STATE")
             owner = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
             wm_state = re.search(r"window state: (\w+)", props)
             net_state = re.search(r"_NET_WM_STATE\(ATOM\) = (.+)", props)
@@ -164,12 +164,12 @@ class Session:
                          f"{state[1] if state else '?'} pid {owner[1] if owner else '-'} "
                          f"WM_STATE {wm_state[1] if wm_state else '-'} "
                          f"_NET_WM_STATE {net_state[1] if net_state else '-'}{mark}")
-        root = self.run("xprop", "-root", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", check=False)
+        root = look("xprop", "-root", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW")
         return lines + root.splitlines()
 
-    def run(self, *command, check=True, env=None):
+    def run(self, *command, check=True, env=None, timeout=20):
         result = subprocess.run(command, env=env or self.env, capture_output=True, text=True,
-                                timeout=20)
+                                timeout=timeout)
         if check and result.returncode != 0:
             raise RuntimeError(f"{' '.join(command)}: exit {result.returncode}: {result.stderr}")
         return result.stdout
@@ -285,17 +285,20 @@ class Xlib:
 
 def process_state(process):
     if process.poll() is None:
-        return f"pid {process.pid}, running"
+        return f"pid {process.pid}, running; threads: {threads(process.pid)}"
     return f"pid {process.pid}, exited with {process.returncode}"
 
 
 def threads(pid):
     """Each thread of a running process: its name, state and where in the kernel it waits."""
     found = []
-    for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
-        read = lambda name: open(f"/proc/{pid}/task/{task}/{name}").read().strip()
-        state = read("stat").rsplit(")", 1)[1].split()[0]
-        found.append(f"{read('comm')} {state} {read('wchan') or '-'}")
+    try:
+        for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+            read = lambda name: open(f"/proc/{pid}/task/{task}/{name}").read().strip()
+            state = read("stat").rsplit(")", 1)[1].split()[0]
+            found.append(f"{read('comm')} {state} {read('wchan') or '-'}")
+    except OSError:  # it has just ended
+        pass
     return ", ".join(found)
 
 
