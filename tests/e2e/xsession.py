@@ -8,8 +8,10 @@ tools cannot do without a window manager: ask a window to close, as a taskbar do
 import ctypes
 import ctypes.util
 import os
+import pathlib
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -19,9 +21,15 @@ from dataclasses import dataclass
 SCREEN = (1024, 768)
 # Longer than Qt's double-click time (400 ms).
 DOUBLE_CLICK_PAUSE = 0.5
-# What a window manager writes of its work (windows managed, placed, focused), for the report
-# on a failed test.
-WM_OPTIONS = {"openbox": ["--debug"]}
+# How a window manager is run, given a file for it to create once its start-up is over: with
+# what it did to each window in its log, for the report on a failed test. openbox reads the
+# events that arrive while it starts up into a queue of its own, and handles them only when the
+# next event comes: a window mapped in that time stays unmanaged, so unmapped and unseen, until
+# something else happens on the display. The _NET_SUPPORTING_WM_CHECK it sets comes at the start
+# of its start-up; the command it runs at the end (--startup) is what the session waits for.
+WINDOW_MANAGERS = {
+    "openbox": lambda started: ["openbox", "--debug", "--startup", "touch " + shlex.quote(started)],
+}
 
 
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -99,18 +107,34 @@ class Session:
                     "HOME": workdir, "XDG_CONFIG_HOME": os.path.join(workdir, "config")}
         self.wm_process = None
         self.last_click = None
-        if wm:
-            stem, _ = os.path.splitext(log_path)
-            self.wm_log_path = f"{stem}-{wm}.log"
-            with open(self.wm_log_path, "w") as wm_log:
-                self.wm_process = subprocess.Popen([wm] + WM_OPTIONS.get(wm, []), env=self.env,
-                                                   stdout=wm_log, stderr=wm_log,
-                                                   preexec_fn=dies_with_us)
-            try:
-                wait_for(f"{wm} to manage the screen", self._wm_running, 20, 0.05)
-            except Timeout as e:
-                raise Timeout(f"{e}\n{self.describe()}") from None
-        self.xlib = Xlib(self.display)
+        try:
+            if wm:
+                self._start_wm(log_path)
+            self.xlib = Xlib(self.display)
+        except (Timeout, RuntimeError) as e:
+            report = self.describe()
+            self._stop_processes()
+            raise type(e)(f"{e}\n{report}") from None
+
+    def _start_wm(self, log_path):
+        stem, _ = os.path.splitext(log_path)
+        self.wm_log_path = f"{stem}-{self.wm}.log"
+        started = os.path.join(self.workdir, f"{self.wm}-started")
+        if os.path.exists(started):
+            os.remove(started)  # an earlier session's
+        command = WINDOW_MANAGERS.get(self.wm, lambda _: [self.wm])(started)
+        with open(self.wm_log_path, "w") as wm_log:
+            self.wm_process = subprocess.Popen(command, env=self.env, stdout=wm_log,
+                                               stderr=wm_log, preexec_fn=dies_with_us)
+
+        def up():
+            if self.wm_process.poll() is not None:
+                raise RuntimeError(f"{self.wm} exited with {self.wm_process.returncode}")
+            if self.wm in WINDOW_MANAGERS:
+                return os.path.exists(started)
+            return self._wm_running()
+
+        wait_for(f"{self.wm} to start up", up, 20, 0.02)
 
     def _wm_running(self):
         out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
@@ -118,6 +142,9 @@ class Session:
 
     def close(self):
         self.xlib.close()
+        self._stop_processes()
+
+    def _stop_processes(self):
         for process in (self.wm_process, self.xvfb):
             if process is not None and process.poll() is None:
                 process.terminate()
@@ -294,7 +321,7 @@ def threads(pid):
     found = []
     try:
         for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
-            read = lambda name: open(f"/proc/{pid}/task/{task}/{name}").read().strip()
+            read = lambda name: pathlib.Path(f"/proc/{pid}/task/{task}/{name}").read_text().strip()
             state = read("stat").rsplit(")", 1)[1].split()[0]
             found.append(f"{read('comm')} {state} {read('wchan') or '-'}")
     except OSError:  # it has just ended
