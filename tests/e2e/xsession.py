@@ -90,6 +90,8 @@ class Session:
              "-nolisten", "tcp", "-noreset", "-br", "-audit", "2"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=dies_with_us)
         os.close(write_end)
+        # The number, then a newline in a write of its own: Xvfb ends itself ("Cannot write
+        # display number to fd") if the pipe is closed before the newline is written.
         number = b""
         deadline = time.monotonic() + 20
         while not number.endswith(b"\n"):
