@@ -3,7 +3,8 @@ hands and eyes on it (xdotool for the pointer and keys, xwininfo and xprop for w
 geometry, ImageMagick's import for pixels and screenshots).
 
 Only the Python standard library; ctypes reaches libX11 for the one thing the command-line
-tools cannot do without a window manager: ask a window to close, as a taskbar does."""
+tools cannot do without a window manager: ask a window to close, as a taskbar does. When a test
+fails, describe() tells what the X server, the window manager and the windows were doing."""
 
 import ctypes
 import ctypes.util
@@ -21,12 +22,13 @@ from dataclasses import dataclass
 SCREEN = (1024, 768)
 # Longer than Qt's double-click time (400 ms).
 DOUBLE_CLICK_PAUSE = 0.5
-# How a window manager is run, given a file for it to create once its start-up is over: with
-# what it did to each window in its log, for the report on a failed test. openbox reads the
-# events that arrive while it starts up into a queue of its own, and handles them only when the
-# next event comes: a window mapped in that time stays unmanaged, so unmapped and unseen, until
-# something else happens on the display. The _NET_SUPPORTING_WM_CHECK it sets comes at the start
-# of its start-up; the command it runs at the end (--startup) is what the session waits for.
+# How a window manager is run, given the path of a file it is to create once it has started up.
+# openbox: --debug puts what it does with each window in its log, for the report on a failed
+# test; --startup runs a command at the end of its start-up, which is what the session waits
+# for. The _NET_SUPPORTING_WM_CHECK it sets comes before that: the events that arrive in
+# between go into a queue of its own that it reads only when the next event comes, so a window
+# mapped then would stay unmanaged, hence unmapped and unseen, until something else happened on
+# the display.
 WINDOW_MANAGERS = {
     "openbox": lambda started: ["openbox", "--debug", "--startup", "touch " + shlex.quote(started)],
 }
@@ -338,8 +340,8 @@ def tail(path, count):
 
 
 def server_log(path, pid, count=30):
-    """The end of an X server's log run with -audit 2, left out the connections of any client
-    but pid, the tools' many short ones."""
+    """The end of an X server's log run with -audit 2, without the connections of clients other
+    than pid (the tools' many short ones)."""
     kept, clients = [], {}
     with open(path, errors="replace") as f:
         for line in f.read().splitlines():
