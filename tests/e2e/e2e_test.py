@@ -18,7 +18,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import SCREEN, Frame, Session, Timeout, dies_with_us, wait_for  # noqa: E402
+from xsession import (SCREEN, Frame, Session, Timeout, dies_with_us, indented,  # noqa: E402
+                      process_state, tail, wait_for)
 
 OPTIONS = None
 SESSION = None
@@ -100,6 +101,16 @@ class Game:
                                         stderr=self.log, stdin=subprocess.DEVNULL,
                                         preexec_fn=dies_with_us)
         test.addCleanup(self.stop)
+        test.game = self  # for the report on a failure
+
+    def describe(self):
+        """What the program was doing, then what the session was, for a failed test's output."""
+        return "\n".join([
+            f"---- the program ({process_state(self.process)}): the end of its log:",
+            indented(lambda: tail(self.log.name, 30)),
+            "---- the test's own steps, in seconds from the program's start:",
+            indented(lambda: tail(self.trace_file.name, 15)),
+            self.s.describe(self.process.pid)])
 
     def trace(self, message):
         self.trace_file.write(f"{time.monotonic() - self.started:8.3f} {message}\n")
@@ -258,6 +269,29 @@ class Game:
         else:
             self.s.move_window(window, to_x, g.y)
         wait_for("the window to move", lambda: self.geometry(window).x == to_x, WAIT)
+
+
+class Reporting(unittest.TextTestResult):
+    """A failed test's output says what the program, the X server, the window manager and the
+    windows on the display were doing when it failed: CI keeps nothing else. A failure is
+    reported before the test's clean-up, while the program still runs."""
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self.add_report(self.failures, test)
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self.add_report(self.errors, test)
+
+    def add_report(self, outcomes, test):
+        game = getattr(test, "game", None)
+        try:
+            report = game.describe() if game is not None else SESSION.describe()
+        except Exception as e:  # a report must not hide the failure it explains
+            report = f"(no report: {e!r})"
+        failed, text = outcomes[-1]
+        outcomes[-1] = (failed, text + report + "\n")
 
 
 class EndToEnd(unittest.TestCase):
@@ -483,7 +517,8 @@ def main():
     workdir = tempfile.mkdtemp(prefix="zulmara-e2e-")
     SESSION = Session(workdir, os.path.join(OPTIONS.artefacts, "session.log"), OPTIONS.wm)
     try:
-        program = unittest.main(argv=[sys.argv[0], "-v"] + rest, exit=False)
+        runner = unittest.TextTestRunner(resultclass=Reporting, verbosity=2)
+        program = unittest.main(argv=[sys.argv[0]] + rest, testRunner=runner, exit=False)
     finally:
         SESSION.close()
         shutil.rmtree(workdir, ignore_errors=True)

@@ -3,13 +3,16 @@ hands and eyes on it (xdotool for the pointer and keys, xwininfo and xprop for w
 geometry, ImageMagick's import for pixels and screenshots).
 
 Only the Python standard library; ctypes reaches libX11 for the one thing the command-line
-tools cannot do without a window manager: ask a window to close, as a taskbar does."""
+tools cannot do without a window manager: ask a window to close, as a taskbar does. When a test
+fails, describe() tells what the X server, the window manager and the windows were doing."""
 
 import ctypes
 import ctypes.util
 import os
+import pathlib
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -19,6 +22,16 @@ from dataclasses import dataclass
 SCREEN = (1024, 768)
 # Longer than Qt's double-click time (400 ms).
 DOUBLE_CLICK_PAUSE = 0.5
+# How a window manager is run, given the path of a file it is to create once it has started up.
+# openbox: --debug puts what it does with each window in its log, for the report on a failed
+# test; --startup runs a command at the end of its start-up, which is what the session waits
+# for. The _NET_SUPPORTING_WM_CHECK it sets comes before that: the events that arrive in
+# between go into a queue of its own that it reads only when the next event comes, so a window
+# mapped then would stay unmanaged, hence unmapped and unseen, until something else happened on
+# the display.
+WINDOW_MANAGERS = {
+    "openbox": lambda started: ["openbox", "--debug", "--startup", "touch " + shlex.quote(started)],
+}
 
 
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -65,18 +78,22 @@ class Frame:
 
 
 class Session:
-    """Xvfb on a free display, and with wm="openbox" that window manager on it."""
+    """Xvfb on a free display, and with wm="openbox" that window manager on it. The X server
+    writes to log_path, the window manager to a log of its own beside it (wm_log_path)."""
 
     def __init__(self, workdir, log_path, wm=None):
         self.workdir = workdir
         self.wm = wm
         self.log = open(log_path, "w")
+        self.wm_log_path = None
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp", "-noreset", "-br"],
+             "-nolisten", "tcp", "-noreset", "-br", "-audit", "2"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=dies_with_us)
         os.close(write_end)
+        # The number, then a newline in a write of its own: Xvfb ends itself ("Cannot write
+        # display number to fd") if the pipe is closed before the newline is written.
         number = b""
         deadline = time.monotonic() + 20
         while not number.endswith(b"\n"):
@@ -84,7 +101,9 @@ class Session:
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
                 self.xvfb.kill()
-                raise RuntimeError("Xvfb did not start; see " + self.log.name)
+                self.xvfb.wait()
+                raise RuntimeError(f"Xvfb did not start ({process_state(self.xvfb)}); the end "
+                                   f"of its log:\n" + indented(lambda: tail(self.log.name, 30)))
             number += chunk
         os.close(read_end)
         self.display = ":" + number.decode().strip()
@@ -92,11 +111,34 @@ class Session:
                     "HOME": workdir, "XDG_CONFIG_HOME": os.path.join(workdir, "config")}
         self.wm_process = None
         self.last_click = None
-        if wm:
-            self.wm_process = subprocess.Popen([wm], env=self.env, stdout=self.log,
-                                               stderr=self.log, preexec_fn=dies_with_us)
-            wait_for(f"{wm} to manage the screen", self._wm_running, 20, 0.05)
-        self.xlib = Xlib(self.display)
+        try:
+            if wm:
+                self._start_wm(log_path)
+            self.xlib = Xlib(self.display)
+        except (Timeout, RuntimeError) as e:
+            report = self.describe()
+            self._stop_processes()
+            raise type(e)(f"{e}\n{report}") from None
+
+    def _start_wm(self, log_path):
+        stem, _ = os.path.splitext(log_path)
+        self.wm_log_path = f"{stem}-{self.wm}.log"
+        started = os.path.join(self.workdir, f"{self.wm}-started")
+        if os.path.exists(started):
+            os.remove(started)  # an earlier session's
+        command = WINDOW_MANAGERS.get(self.wm, lambda _: [self.wm])(started)
+        with open(self.wm_log_path, "w") as wm_log:
+            self.wm_process = subprocess.Popen(command, env=self.env, stdout=wm_log,
+                                               stderr=wm_log, preexec_fn=dies_with_us)
+
+        def up():
+            if self.wm_process.poll() is not None:
+                raise RuntimeError(f"{self.wm} exited with {self.wm_process.returncode}")
+            if self.wm in WINDOW_MANAGERS:
+                return os.path.exists(started)
+            return self._wm_running()
+
+        wait_for(f"{self.wm} to start up", up, 20, 0.02)
 
     def _wm_running(self):
         out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
@@ -104,6 +146,9 @@ class Session:
 
     def close(self):
         self.xlib.close()
+        self._stop_processes()
+
+    def _stop_processes(self):
         for process in (self.wm_process, self.xvfb):
             if process is not None and process.poll() is None:
                 process.terminate()
@@ -114,9 +159,48 @@ class Session:
                     process.wait()
         self.log.close()
 
-    def run(self, *command, check=True):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True,
-                                timeout=20)
+    # ---- The report on a failed test ----------------------------------------------------
+
+    def describe(self, pid=None):
+        """What the X server, the window manager and the windows on the display were doing, for
+        a failed test's output; pid is the program's, whose connections and windows it shows."""
+        parts = [f"---- the X server on {self.display} ({process_state(self.xvfb)}): its log, "
+                 f"with the program's connections only:",
+                 indented(lambda: server_log(self.log.name, pid))]
+        if self.wm:
+            parts += [f"---- {self.wm} ({process_state(self.wm_process)}): the end of its log:",
+                      indented(lambda: tail(self.wm_log_path, 40))]
+        parts += [f"---- the windows on {self.display} with a name (indented by depth: a client in "
+                  f"a frame is one deeper):", indented(lambda: self.window_list(pid))]
+        return "\n".join(parts)
+
+    def window_list(self, pid):
+        lines = []
+        utf8 = {**self.env, "LANG": "C.UTF-8"}  # to print the titles as they are
+        look = lambda *command: self.run(*command, check=False, env=utf8, timeout=5)
+        tree = look("xwininfo", "-root", "-tree")
+        for line in tree.splitlines():
+            found = re.match(r'(\s*)(0x[0-9a-f]+) (".*"): \((.*)\)\s+(\S+)\s+(\S+)$', line)
+            if not found:
+                continue
+            depth, window, name, _, size, place = found.groups()
+            info = look("xwininfo", "-id", window)
+            state = re.search(r"Map State:\s+(\S+)", info)
+            props = look("xprop", "-id", window, "_NET_WM_PID", "WM_STATE", "_NET_WM_STATE")
+            owner = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
+            wm_state = re.search(r"window state: (\w+)", props)
+            net_state = re.search(r"_NET_WM_STATE\(ATOM\) = (.+)", props)
+            mark = " <- the program's" if owner and pid is not None and int(owner[1]) == pid else ""
+            lines.append(f"{' ' * (len(depth) // 3)}{window} {name} {size} at {place} "
+                         f"{state[1] if state else '?'} pid {owner[1] if owner else '-'} "
+                         f"WM_STATE {wm_state[1] if wm_state else '-'} "
+                         f"_NET_WM_STATE {net_state[1] if net_state else '-'}{mark}")
+        root = look("xprop", "-root", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW")
+        return lines + root.splitlines()
+
+    def run(self, *command, check=True, env=None, timeout=20):
+        result = subprocess.run(command, env=env or self.env, capture_output=True, text=True,
+                                timeout=timeout)
         if check and result.returncode != 0:
             raise RuntimeError(f"{' '.join(command)}: exit {result.returncode}: {result.stderr}")
         return result.stdout
@@ -228,6 +312,61 @@ class Xlib:
         event.data[1] = 0  # CurrentTime
         self.lib.XSendEvent(self.dpy, window, False, 0, ctypes.byref(event))
         self.lib.XSync(self.dpy, False)
+
+
+def process_state(process):
+    if process.poll() is None:
+        return f"pid {process.pid}, running; threads: {threads(process.pid)}"
+    return f"pid {process.pid}, exited with {process.returncode}"
+
+
+def threads(pid):
+    """Each thread of a running process: its name, state and where in the kernel it waits."""
+    found = []
+    try:
+        for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+            read = lambda name: pathlib.Path(f"/proc/{pid}/task/{task}/{name}").read_text().strip()
+            state = read("stat").rsplit(")", 1)[1].split()[0]
+            found.append(f"{read('comm')} {state} {read('wchan') or '-'}")
+    except OSError:  # it has just ended
+        pass
+    return ", ".join(found)
+
+
+def tail(path, count):
+    with open(path, errors="replace") as f:
+        lines = f.read().splitlines()
+    return lines[-count:] if lines else ["(empty)"]
+
+
+def server_log(path, pid, count=30):
+    """The end of an X server's log run with -audit 2, without the connections of clients other
+    than pid (the tools' many short ones)."""
+    kept, clients = [], {}
+    with open(path, errors="replace") as f:
+        for line in f.read().splitlines():
+            connected = re.search(r"client (\d+) connected .*pid=(\d+)", line)
+            gone = re.search(r"client (\d+) disconnected", line)
+            if connected:
+                clients[connected[1]] = int(connected[2])
+                owner = int(connected[2])
+            elif gone:
+                owner = clients.pop(gone[1], None)
+            else:
+                kept.append(line)
+                continue
+            if owner == pid:
+                kept.append(line)
+    return kept[-count:] if kept else ["(empty)"]
+
+
+def indented(lines):
+    """Lines for a report, indented; whatever could not be read says why instead."""
+    try:
+        found = lines()
+    except Exception as e:  # a report must not hide the failure it explains
+        found = [f"(could not be read: {e!r})"]
+    return "\n".join("    " + line for line in found)
 
 
 def find_program(name):
