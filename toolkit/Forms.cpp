@@ -251,19 +251,23 @@ TApplication::~TApplication() {
   Application = nullptr;
 }
 
-void TApplication::SetIcon(const std::span<const unsigned char>& value) {
-  // Read as PNG and nothing else: guessing the format would load every image plugin first,
-  // which is a good part of the program's start-up.
-  QByteArray bytes =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()));
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "png");
-  reader.setAutoDetectImageFormat(false);
-  const QImage picture = reader.read();
-  if (picture.isNull()) throw Exception("The application icon is not a picture");
+void TApplication::SetIcon(const TPictureBytes& value) {
+  QIcon icon;
+  for (const TPictureBytes::Bytes& size : value.Sizes()) {
+    // Read as PNG and nothing else: guessing the format would load every image plugin first,
+    // which is a good part of the program's start-up.
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(size.data()), qsizetype(size.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage picture = reader.read();
+    if (picture.isNull()) throw Exception("The application icon is not a picture");
+    icon.addPixmap(QPixmap::fromImage(picture));
+  }
   icon_ = value;
   // Windows without an icon of their own show it.
-  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+  QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Adopt(TForm* form) {
