@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <qpa/qplatformbackingstore.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <QBackingStore>
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -134,6 +137,26 @@ TEST(Density, PicturesAreDrawnFromTheFileForTheScreensDensity) {
       EXPECT_GT(enlarged.mean, 4 * std::max(fromFile.mean, 0.5)) << "enlarged by mode " << mode;
     }
   }
+}
+
+// A window manager takes sizes in steps of one window pixel, in whole screen pixels: two at
+// 150 %, where it cuts an odd number of screen pixels by one. The window's size stays the
+// one the rules set, and they go on growing it 5 pixels a step.
+TEST(Density, AWindowCutShortByTheWindowManagerKeepsTheSizeTheRulesSet) {
+  Program game(RunGame);
+  const int outer = game.Read(Form1->Height);
+  game.On([] {
+    QWindow* window = WidgetOf(Form1)->windowHandle();
+    QRect real = window->handle()->geometry();
+    real.setHeight(real.height() - 1);
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+        window, real);
+  });
+  EXPECT_EQ(game.Read(Form1->ClientHeight), 86);
+  EXPECT_EQ(game.Read(Form1->Height), outer);
+  game.Click(Form1->Button1);  // the bar's sweep, then the growth to at least 265
+  game.Advance(13 * 300 + 32 * 50);
+  EXPECT_EQ(game.Read(Form1->Height), outer + 155);
 }
 
 }  // namespace

@@ -151,8 +151,12 @@ void TForm::SetHeight(const int& value) {
   ClientHeight = value - frame.top() - frame.bottom();
 }
 
-int TForm::GetClientWidth() const { return FormWidgetOf(this)->width(); }
-int TForm::GetClientHeight() const { return FormWidgetOf(this)->height(); }
+// The size the window is fixed at. On a dense screen the window manager may cut the real one
+// by part of a window pixel: Qt asks it for sizes in steps of one window pixel, at 150 % two
+// screen pixels, and an odd number of screen pixels comes out one short. The rules go on from
+// the size they set.
+int TForm::GetClientWidth() const { return FormWidgetOf(this)->minimumWidth(); }
+int TForm::GetClientHeight() const { return FormWidgetOf(this)->minimumHeight(); }
 
 // A fixed-size window is resized by fixing its size again; its top-left corner stays.
 void TForm::SetClientWidth(const int& value) {
