@@ -65,15 +65,17 @@ class Frame:
 
 
 class Session:
-    """Xvfb on a free display, and with wm="openbox" that window manager on it."""
+    """Xvfb on a free display, and with wm="openbox" that window manager on it. A dense
+    screen has more pixels: screen=(width, height)."""
 
-    def __init__(self, workdir, log_path, wm=None):
+    def __init__(self, workdir, log_path, wm=None, screen=SCREEN):
         self.workdir = workdir
         self.wm = wm
+        self.screen = screen
         self.log = open(log_path, "w")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
              "-nolisten", "tcp", "-noreset", "-br"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=dies_with_us)
         os.close(write_end)
