@@ -186,11 +186,13 @@ class TImage : public TControl {
     bool AutoSize = false;
     bool Visible = true;
     bool Enabled = true;
+    String Description{};  // what the picture shows, in words, for players who cannot see it
   };
   TImage(TComponent* AOwner, const Design& design);
 
   // The picture as the screen shows it: of its sizes, the one for the screen's density.
   const TJPEGImage& Picture() const;
+  const String Description;
 
  private:
   static constexpr std::size_t None = std::size_t(-1);
