@@ -175,11 +175,12 @@ class DenseGame:
         frame = f.top + f.bottom if axis == "height" else f.left + f.right
         final = outer_limit(start, limit, frame)
         seen = []
-        deadline = time.monotonic() + WAIT
+        deadline = time.monotonic() + WAIT  # for the next step: a busy machine slows them all
         while not seen or not self.fits(seen[-1], final):
             size = getattr(self.geometry(window), axis)
             if not seen or seen[-1] != size:
                 seen.append(size)
+                deadline = time.monotonic() + WAIT
             if time.monotonic() > deadline:
                 raise Timeout(f"{what}: stuck at {size}; seen {seen}")
             time.sleep(0.005)
