@@ -309,18 +309,16 @@ def main():
     OPTIONS.game = os.path.abspath(OPTIONS.game)
     OPTIONS.artefacts = os.path.abspath(OPTIONS.artefacts)
     os.makedirs(OPTIONS.artefacts, exist_ok=True)
-    workdir = tempfile.mkdtemp(prefix="zulmara-dense-")
     # A screen as large in window pixels as the other tests', in as many more screen pixels.
     screen = (rounded(SCREEN[0] * OPTIONS.scale), rounded(SCREEN[1] * OPTIONS.scale))
-    SESSION = Session(workdir, os.path.join(OPTIONS.artefacts, "session.log"), OPTIONS.wm,
-                      screen)
-    try:
-        program = unittest.main(argv=[sys.argv[0], "-v"] + rest, exit=False)
-    finally:
-        SESSION.close()
-        shutil.rmtree(workdir, ignore_errors=True)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
-
+    with tempfile.TemporaryDirectory(prefix="zulmara-dense-") as workdir:
+        SESSION = Session(workdir, os.path.join(OPTIONS.artefacts, "session.log"), OPTIONS.wm,
+                          screen)
+        try:
+            result = unittest.main(argv=[sys.argv[0], "-v"] + rest, exit=False).result
+        finally:
+            SESSION.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 if __name__ == "__main__":
     main()
