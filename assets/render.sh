@@ -2,16 +2,24 @@
 # Renders the game's pictures and icon from their drawings (*.svg) and encodes them as the
 # program carries them. The results are committed, so building the game never needs this.
 #
+#   render.sh [DIRECTORY]   writes into DIRECTORY, or beside this script
+#
 #   devil.jpg     125 x 133  baseline JPEG     the prologue's devil
 #   portrait.jpg   91 x 117  baseline JPEG     the hub's guide
 #   credits.jpg   150 x 145  progressive JPEG  the credits emblem
+#   *@2x.jpg, *@3x.jpg       the same, drawn anew at two and three times the size, for dense
+#                            screens (devil 250 x 266 and 375 x 399, portrait 182 x 234 and
+#                            273 x 351, emblem 300 x 290 and 450 x 435)
 #   icon.png       32 x 32   RGBA PNG          the window and desktop icon
-#   icon.ico       32 x 32   one 32-bit image  the same icon for the Windows resource script
+#   icon-N.png     N x N     RGBA PNG          the same at 16, 24, 48, 64, 128 and 256
+#   icon.ico       32 x 32   one 32-bit image  the icon for the Windows resource script
 #
 # Debian packages: librsvg2-bin imagemagick libjpeg-turbo-progs fonts-dejavu-core
 # fonts-dejavu-extra.
 set -euo pipefail
 cd "$(dirname "$0")"
+out=${1:-.}
+mkdir -p "$out"
 
 for tool in rsvg-convert:librsvg2-bin convert:imagemagick cjpeg:libjpeg-turbo-progs \
   fc-match:fontconfig; do
@@ -34,16 +42,31 @@ jpeg() {
   convert "$work/picture.png" -background white -alpha remove -alpha off -type TrueColor ppm:- |
     cjpeg "${@:4}"
 }
-jpeg devil.svg 125 133 -quality 92 -sample 1x1 -optimize >devil.jpg
-jpeg portrait.svg 91 117 -quality 90 -sample 1x1 -optimize >portrait.jpg
-jpeg credits.svg 150 145 -quality 90 -progressive -optimize >credits.jpg
+# pictures <name> <width> <height> <cjpeg options...>: the picture at its size, then at two and
+# three times it, each rendered from the drawing rather than enlarged.
+pictures() {
+  jpeg "$1.svg" "$2" "$3" "${@:4}" >"$out/$1.jpg"
+  for scale in 2 3; do
+    jpeg "$1.svg" $(($2 * scale)) $(($3 * scale)) "${@:4}" >"$out/$1@${scale}x.jpg"
+  done
+}
+pictures devil 125 133 -quality 92 -sample 1x1 -optimize
+pictures portrait 91 117 -quality 90 -sample 1x1 -optimize
+pictures credits 150 145 -quality 90 -progressive -optimize
 
-# The icon keeps the drawing's coverage as its alpha, and every pixel gets the one colour,
-# so the soft edges blend into whatever lies behind without a dark or light fringe.
-rsvg-convert -w 32 -h 32 icon.svg -o "$work/icon.png"
-convert "$work/icon.png" -alpha extract "$work/alpha.png"
-convert -size 32x32 'xc:rgb(191,255,0)' "$work/alpha.png" -alpha off -compose CopyOpacity \
-  -composite -strip -define png:exclude-chunks=date,time PNG32:icon.png
-convert icon.png -define icon:auto-resize=32 icon.ico
+# icon <size> <file>: the icon keeps the drawing's coverage as its alpha, and every pixel gets
+# the one colour, so the soft edges blend into whatever lies behind without a dark or light
+# fringe.
+icon() {
+  rsvg-convert -w "$1" -h "$1" icon.svg -o "$work/icon.png"
+  convert "$work/icon.png" -alpha extract "$work/alpha.png"
+  convert -size "$1x$1" 'xc:rgb(191,255,0)' "$work/alpha.png" -alpha off -compose CopyOpacity \
+    -composite -strip -define png:exclude-chunks=date,time "PNG32:$2"
+}
+icon 32 "$out/icon.png"
+for size in 16 24 48 64 128 256; do
+  icon "$size" "$out/icon-$size.png"
+done
+convert "$out/icon.png" -define icon:auto-resize=32 "$out/icon.ico"
 
-ls -l devil.jpg portrait.jpg credits.jpg icon.png icon.ico
+ls -l "$out"/*.jpg "$out"/icon*.png "$out/icon.ico"

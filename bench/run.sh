@@ -20,7 +20,7 @@ trap cleanup EXIT
 # The executables as they would ship: stripped.
 strip -o "$work/zulmara" "$build/shell/zulmara"
 strip -o "$work/bare" "$build/bench/bare"
-embedded=$(cat toolkit/fonts/LiberationSans-Regular.ttf assets/*.jpg assets/icon.png | wc -c)
+embedded=$(cat toolkit/fonts/LiberationSans-Regular.ttf assets/*.jpg assets/icon*.png | wc -c)
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -br 2>"$work/xvfb.log" &

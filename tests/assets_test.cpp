@@ -222,4 +222,70 @@ TEST(Icon, IsOnTheApplicationAndOnEveryWindowOfTheGame) {
   }
 }
 
+// For dense screens each picture comes drawn anew at two and three times its size, in the
+// encoding of its design-size file, and shows the same drawing.
+TEST(Pictures, ComeAtTwiceAndThreeTimesTheirSizeInTheSameEncoding) {
+  for (const auto& [name, bytes] :
+       {std::pair<const char*, const TPictureBytes&>{"devil", DevilPicture},
+        {"portrait", PortraitPicture},
+        {"credits", CreditsPicture}}) {
+    ASSERT_EQ(bytes.Sizes().size(), 3u) << name;
+    const Frame design = FirstFrame(bytes.Sizes()[0]);
+    TJPEGImage small;
+    small.LoadFromBytes(bytes.Sizes()[0]);
+    for (int scale : {2, 3}) {
+      const std::span<const unsigned char> file = bytes.Sizes()[std::size_t(scale - 1)];
+      const Frame frame = FirstFrame(file);
+      EXPECT_EQ(frame.marker, design.marker) << name << " at " << scale;
+      EXPECT_EQ(frame.components, 3) << name << " at " << scale;
+      EXPECT_EQ(frame.width, design.width * scale) << name << " at " << scale;
+      EXPECT_EQ(frame.height, design.height * scale) << name << " at " << scale;
+      TJPEGImage large;
+      large.LoadFromBytes(file);
+      ASSERT_EQ(large.Width(), design.width * scale) << name << " at " << scale;
+      // Each pixel of the design's size against the average of the pixels it becomes.
+      double difference = 0;
+      for (int y = 0; y < small.Height(); ++y) {
+        for (int x = 0; x < small.Width(); ++x) {
+          int r = 0, g = 0, b = 0;
+          for (int dy = 0; dy < scale; ++dy) {
+            for (int dx = 0; dx < scale; ++dx) {
+              const Rgb c = PixelAt(large, x * scale + dx, y * scale + dy);
+              r += c.r, g += c.g, b += c.b;
+            }
+          }
+          const Rgb c = PixelAt(small, x, y);
+          const int n = scale * scale;
+          difference += std::abs(c.r - r / n) + std::abs(c.g - g / n) + std::abs(c.b - b / n);
+        }
+      }
+      EXPECT_LT(difference / (3.0 * small.Width() * small.Height()), 5) << name << " at " << scale;
+    }
+  }
+}
+
+TEST(Icon, EveryWindowOffersEverySizeOfIt) {
+  Program game(RunGame);
+  const std::vector<int> sizes = {16, 24, 32, 48, 64, 128, 256};
+  for (TForm* form : std::initializer_list<TForm*>{Form1, Form2, Form3, Form4}) {
+    SCOPED_TRACE(String(form->Caption));
+    const QIcon icon = game.On([&] { return WidgetOf(form)->windowIcon(); });
+    std::vector<int> offered;
+    for (const QSize& size : icon.availableSizes()) {
+      EXPECT_EQ(size.width(), size.height());
+      offered.push_back(size.width());
+    }
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, sizes);
+    // Each size is the icon's own file at that size, not another one scaled.
+    for (const std::span<const unsigned char> file : MainIcon.Sizes()) {
+      const QImage own = QImage::fromData(file.data(), int(file.size()), "PNG")
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QImage shown =
+          icon.pixmap(own.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      EXPECT_EQ(shown, own) << own.width() << " x " << own.height();
+    }
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Forms.h"
@@ -312,13 +313,15 @@ namespace {
 class ImageWidget : public ControlWidget<QWidget> {
  public:
   using ControlWidget::ControlWidget;
-  std::function<QPixmap()> load;  // the picture, made when it is first painted
+  // The picture for a device pixel ratio, made when it is first painted at that ratio.
+  std::function<QPixmap(qreal)> draw;
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (load) {
-      pixmap_ = load();
-      load = nullptr;
+    const qreal ratio = devicePixelRatioF();
+    if (draw && ratio != ratio_) {
+      pixmap_ = draw(ratio);
+      ratio_ = ratio;
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, pixmap_);
@@ -326,10 +329,14 @@ class ImageWidget : public ControlWidget<QWidget> {
 
  private:
   QPixmap pixmap_;
+  qreal ratio_ = 0;
 };
 
 // A picture the program carries is broken: a build fault. The window goes on without it.
 void ReportBrokenPicture(const EJPEG& e) { std::fprintf(stderr, "%s\n", e.what()); }
+
+// The screen pixels a picture of `pixels` covers at `ratio` screen pixels to a pixel.
+int ScreenPixels(int pixels, double ratio) { return int(std::ceil(pixels * ratio - 1e-6)); }
 }  // namespace
 
 TImage::TImage(TComponent* AOwner, const Design& design)
@@ -338,29 +345,66 @@ TImage::TImage(TComponent* AOwner, const Design& design)
   Attach(image, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
          design.Enabled);
   if (design.Picture.empty()) return;
-  int width = 0, height = 0;
   try {
-    TJPEGImage::ReadSize(design.Picture, width, height);
+    TJPEGImage::ReadSize(design.Picture, width_, height_);
   } catch (const EJPEG& e) {
     ReportBrokenPicture(e);
     return;
   }
   bytes_ = design.Picture;
-  if (design.AutoSize) image->resize(width, height);
-  image->load = [this] {
+  if (design.AutoSize) image->resize(width_, height_);
+  image->draw = [this](qreal ratio) {
     const TJPEGImage& picture = Picture();
     if (picture.Empty()) return QPixmap();
-    const QImage rgb(picture.Pixels().data(), picture.Width(), picture.Height(),
-                     picture.Width() * 3, QImage::Format_RGB888);
-    return QPixmap::fromImage(rgb);  // a deep copy
+    QImage rgb(picture.Pixels().data(), picture.Width(), picture.Height(), picture.Width() * 3,
+               QImage::Format_RGB888);
+    // Pixel for pixel where the file fits the screen; otherwise scaled smoothly to it, never
+    // by repeating pixels. Qt scales 32-bit pixels best: each one the average of all it covers.
+    const QSize screen(ScreenPixels(width_, ratio), ScreenPixels(height_, ratio));
+    if (rgb.size() != screen) {
+      rgb = rgb.convertToFormat(QImage::Format_RGB32)
+                .scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap pixmap = QPixmap::fromImage(rgb);  // a deep copy
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
   };
 }
 
-const TJPEGImage& TImage::Picture() const {
-  if (!decoded_) {
-    decoded_ = true;
+// The smallest size that covers the screen pixels the picture takes, or where none does,
+// the largest. A size whose header cannot be read is passed over.
+std::size_t TImage::SizeFor(double ratio) const {
+  const std::span<const TPictureBytes::Bytes> sizes = bytes_.Sizes();
+  const int wanted = ScreenPixels(width_, ratio), wantedHeight = ScreenPixels(height_, ratio);
+  std::size_t smallest = None, largest = None;
+  int smallestWidth = 0, largestWidth = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    int width = 0, height = 0;
     try {
-      if (!bytes_.empty()) picture_.LoadFromBytes(bytes_);
+      TJPEGImage::ReadSize(sizes[i], width, height);
+    } catch (const EJPEG& e) {
+      ReportBrokenPicture(e);
+      continue;
+    }
+    if (width >= wanted && height >= wantedHeight && (smallest == None || width < smallestWidth)) {
+      smallest = i;
+      smallestWidth = width;
+    }
+    if (largest == None || width > largestWidth) {
+      largest = i;
+      largestWidth = width;
+    }
+  }
+  return smallest != None ? smallest : largest != None ? largest : 0;
+}
+
+const TJPEGImage& TImage::Picture() const {
+  if (bytes_.empty()) return picture_;
+  const std::size_t size = SizeFor(WidgetOf(this)->devicePixelRatioF());
+  if (size != decoded_) {
+    decoded_ = size;
+    try {
+      picture_.LoadFromBytes(bytes_.Sizes()[size]);  // the size decoded before is let go
     } catch (const EJPEG& e) {
       ReportBrokenPicture(e);
     }

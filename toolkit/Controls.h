@@ -173,13 +173,16 @@ class TMemo : public TControl {
   Property<&TMemo::GetText, &TMemo::SetText> Text{this};
 };
 
-// A picture. With AutoSize the control takes the picture's size.
+// A picture. With AutoSize the control takes the picture's size. On a dense screen it is
+// drawn from the smallest of the picture's sizes that covers the screen pixels it takes,
+// scaled down smoothly where the density is no whole multiple; the control keeps the size
+// the design gives it.
 class TImage : public TControl {
  public:
   struct Design {
     TControl* Parent = nullptr;
     int Left = 0, Top = 0, Width = 105, Height = 105;
-    std::span<const unsigned char> Picture{};  // JPEG bytes carried by the program
+    TPictureBytes Picture{};  // JPEG bytes carried by the program, at one size or several
     bool AutoSize = false;
     bool Visible = true;
     bool Enabled = true;
@@ -187,16 +190,22 @@ class TImage : public TControl {
   };
   TImage(TComponent* AOwner, const Design& design);
 
+  // The picture as the screen shows it: of its sizes, the one for the screen's density.
   const TJPEGImage& Picture() const;
   const String Description;
 
  private:
+  static constexpr std::size_t None = std::size_t(-1);
+  // Of the picture's sizes, the one to draw at `ratio` screen pixels to a pixel.
+  std::size_t SizeFor(double ratio) const;
+
   // The picture is decoded when it is first needed, mostly when it first comes into view:
   // the windows that start hidden, and the parts of a window beyond its edges, cost
-  // nothing at start-up.
-  std::span<const unsigned char> bytes_;
+  // nothing at start-up. Only the size in use is decoded.
+  TPictureBytes bytes_;
+  int width_ = 0, height_ = 0;  // of the design's size
   mutable TJPEGImage picture_;
-  mutable bool decoded_ = false;
+  mutable std::size_t decoded_ = None;
 };
 
 // A horizontal bar. A Position outside Min..Max is stored as the nearest end.

@@ -252,8 +252,12 @@ void TForm::SetHeight(const int& value) {
   ClientHeight = value - frame.top() - frame.bottom();
 }
 
-int TForm::GetClientWidth() const { return FormWidgetOf(this)->width(); }
-int TForm::GetClientHeight() const { return FormWidgetOf(this)->height(); }
+// The size the window is fixed at. On a dense screen the window manager may cut the real one
+// by part of a window pixel: Qt asks it for sizes in steps of one window pixel, at 150 % two
+// screen pixels, and an odd number of screen pixels comes out one short. The rules go on from
+// the size they set.
+int TForm::GetClientWidth() const { return FormWidgetOf(this)->minimumWidth(); }
+int TForm::GetClientHeight() const { return FormWidgetOf(this)->minimumHeight(); }
 
 // A fixed-size window is resized by fixing its size again; its top-left corner stays.
 void TForm::SetClientWidth(const int& value) {
@@ -354,19 +358,23 @@ TApplication::~TApplication() {
   Application = nullptr;
 }
 
-void TApplication::SetIcon(const std::span<const unsigned char>& value) {
-  // Read as PNG and nothing else: guessing the format would load every image plugin first,
-  // which is a good part of the program's start-up.
-  QByteArray bytes =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()));
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "png");
-  reader.setAutoDetectImageFormat(false);
-  const QImage picture = reader.read();
-  if (picture.isNull()) throw Exception("The application icon is not a picture");
+void TApplication::SetIcon(const TPictureBytes& value) {
+  QIcon icon;
+  for (const TPictureBytes::Bytes& size : value.Sizes()) {
+    // Read as PNG and nothing else: guessing the format would load every image plugin first,
+    // which is a good part of the program's start-up.
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(size.data()), qsizetype(size.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage picture = reader.read();
+    if (picture.isNull()) throw Exception("The application icon is not a picture");
+    icon.addPixmap(QPixmap::fromImage(picture));
+  }
   icon_ = value;
   // Windows without an icon of their own show it.
-  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+  QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Adopt(TForm* form) {

@@ -90,8 +90,8 @@ class TApplication : public TComponent {
  private:
   String GetTitle() const { return title_; }
   void SetTitle(const String& value) { title_ = value; }
-  std::span<const unsigned char> GetIcon() const { return icon_; }
-  void SetIcon(const std::span<const unsigned char>& value);
+  TPictureBytes GetIcon() const { return icon_; }
+  void SetIcon(const TPictureBytes& value);
   bool GetTerminated() const { return terminated_; }
   TForm* GetMainForm() const { return mainForm_; }
   void Adopt(TForm* form);
@@ -99,7 +99,8 @@ class TApplication : public TComponent {
  public:
   Property<&TApplication::GetTitle, &TApplication::SetTitle> Title{this};
   // The icon of the application and of every window and box it opens: picture bytes (PNG)
-  // carried by the program. Bytes that are no picture raise Exception and change nothing.
+  // carried by the program, at one size or several; every window offers the window system
+  // all of them. Bytes that are no picture raise Exception and change nothing.
   Property<&TApplication::GetIcon, &TApplication::SetIcon> Icon{this};
   Property<&TApplication::GetTerminated> Terminated{this};
   Property<&TApplication::GetMainForm> MainForm{this};
@@ -108,7 +109,7 @@ class TApplication : public TComponent {
   struct QtState;
   std::unique_ptr<QtState> qt_;
   String title_;
-  std::span<const unsigned char> icon_;
+  TPictureBytes icon_;
   bool terminated_ = false;
   TForm* mainForm_ = nullptr;
   std::vector<std::function<void()>> references_;

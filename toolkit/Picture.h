@@ -1,9 +1,35 @@
 #pragma once
-// JPEG pictures, baseline and progressive, decoded with libjpeg into 8-bit RGB.
+// Pictures the program carries, and JPEG pictures, baseline and progressive, decoded with
+// libjpeg into 8-bit RGB.
+#include <concepts>
 #include <span>
 #include <vector>
 
 #include "Core.h"
+
+// The encoded bytes of a picture (a JPEG or PNG file) at the size a window's design gives
+// it, and where the program carries them, of the same drawing rendered at other sizes for
+// screens of other densities. Read as bytes, it is the design-size file.
+class TPictureBytes : public std::span<const unsigned char> {
+ public:
+  using Bytes = std::span<const unsigned char>;
+  constexpr TPictureBytes() = default;
+  // A picture at one size.
+  template <class B>
+  requires std::convertible_to<const B&, Bytes>
+  constexpr TPictureBytes(const B& bytes) : Bytes(bytes) {}
+  // A picture at several sizes, the design's first.
+  constexpr explicit TPictureBytes(std::span<const Bytes> sizes)
+      : Bytes(sizes.empty() ? Bytes() : sizes.front()), sizes_(sizes) {}
+
+  // Every size, the design's first.
+  std::span<const Bytes> Sizes() const {
+    return sizes_.empty() ? std::span<const Bytes>(static_cast<const Bytes*>(this), 1) : sizes_;
+  }
+
+ private:
+  std::span<const Bytes> sizes_;
+};
 
 class EJPEG : public Exception {
  public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <private/qhighdpiscaling_p.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -241,9 +243,11 @@ QPoint CentreOf(const QWidget* widget) {
   return widget->mapTo(widget->window(), widget->rect().center());
 }
 
+// The window system reports the pointer in the screen's own pixels, which on a dense screen
+// are smaller than the window's.
 void QueueMouse(QWindow* window, QPoint at, int presses, long long time) {
-  const QPointF local(at);
-  const QPointF global(window->mapToGlobal(at));
+  const QPointF local = QHighDpi::toNativeLocalPosition(QPointF(at), window);
+  const QPointF global = QHighDpi::toNativeGlobalPosition(QPointF(window->mapToGlobal(at)), window);
   for (int i = 0; i < presses; ++i) {
     QWindowSystemInterface::handleMouseEvent<Delivery>(window, ulong(time + 2 * i), local, global,
                                                        Qt::LeftButton, Qt::LeftButton,
@@ -294,10 +298,16 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 int RunTests(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // A 1024 x 768 screen at 96 dpi, with no window frames: the toolkit's own frame applies.
+  // A dense screen (QT_SCALE_FACTOR) has as many more pixels, so that it holds as much.
+  const double density = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                             : 1.0;
   const std::string config = QDir::tempPath().toStdString() + "/zulmara-offscreen-" +
                              std::to_string(QCoreApplication::applicationPid()) + ".json";
   std::ofstream(config) << R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false,
-    "screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
+    "screens": [{"name": "screen", "x": 0, "y": 0, "width": )"
+                        << std::lround(1024 * density) << R"(, "height": )"
+                        << std::lround(768 * density) << R"(,
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
   setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   const std::string runtime = QDir::tempPath().toStdString() + "/zulmara-runtime";

@@ -78,17 +78,19 @@ class Frame:
 
 
 class Session:
-    """Xvfb on a free display, and with wm="openbox" that window manager on it. The X server
-    writes to log_path, the window manager to a log of its own beside it (wm_log_path)."""
+    """Xvfb on a free display, and with wm="openbox" that window manager on it. A dense
+    screen has more pixels: screen=(width, height). The X server writes to log_path, the
+    window manager to a log of its own beside it (wm_log_path)."""
 
-    def __init__(self, workdir, log_path, wm=None):
+    def __init__(self, workdir, log_path, wm=None, screen=SCREEN):
         self.workdir = workdir
         self.wm = wm
+        self.screen = screen
         self.log = open(log_path, "w")
         self.wm_log_path = None
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
              "-nolisten", "tcp", "-noreset", "-br", "-audit", "2"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=dies_with_us)
         os.close(write_end)

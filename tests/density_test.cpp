@@ -1,0 +1,162 @@
+// The game on a dense screen. Each run of these tests has its own density, set as a desktop
+// sets it (QT_SCALE_FACTOR 1, 1.5, 2 or 3): every picture on screen is drawn from the file
+// made for that density, and the controls keep the sizes the windows' designs give them.
+#include <gtest/gtest.h>
+
+#include <qpa/qplatformbackingstore.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <QBackingStore>
+#include <QImage>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "assets/Assets.h"
+#include "shell/Zulmara.h"
+#include "tests/game_steps.h"
+
+using driver::Program;
+
+namespace {
+
+// Screen pixels to a window pixel, as the desktop sets it.
+double Density() {
+  const char* factor = std::getenv("QT_SCALE_FACTOR");
+  return factor != nullptr ? std::atof(factor) : 1.0;
+}
+
+// What the screen shows of a window: the pixels the window system holds for it.
+QImage OnScreen(TForm* form) {
+  return WidgetOf(form)->backingStore()->handle()->toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Decoded(std::span<const unsigned char> file) {
+  TJPEGImage picture;
+  picture.LoadFromBytes(file);
+  return QImage(picture.Pixels().data(), picture.Width(), picture.Height(), picture.Width() * 3,
+                QImage::Format_RGB888)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+struct Difference {
+  int worst = 0;      // the largest difference of one colour of one pixel
+  double mean = 0.0;  // over every colour of every pixel
+};
+
+// The screen's pixels from `at` on against the expected picture, over `size` pixels.
+Difference Compare(const QImage& screen, QPoint at, const QImage& expected, QSize size) {
+  Difference d;
+  long long sum = 0;
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) {
+      const QRgb a = screen.pixel(at.x() + x, at.y() + y), b = expected.pixel(x, y);
+      for (const int delta : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+        d.worst = std::max(d.worst, std::abs(delta));
+        sum += std::abs(delta);
+      }
+    }
+  }
+  d.mean = double(sum) / (3.0 * size.width() * size.height());
+  return d;
+}
+
+// Each picture where the game shows it.
+const struct Picture {
+  const char* name;
+  const TPictureBytes& bytes;
+  std::function<void(Program&)> bringIntoView;
+  TForm* (*form)();
+  TImage* (*image)();
+} pictures[] = {
+    {"devil", DevilPicture,
+     [](Program& game) {
+       game.Click(Form1->Button1);  // the window grows over the devil
+       game.Advance(13 * 300 + 32 * 50);
+     },
+     []() -> TForm* { return Form1; }, [] { return Form1->Image1; }},
+    {"portrait", PortraitPicture, steps::ArriveInTheHub, []() -> TForm* { return Form2; },
+     [] { return Form2->Image1; }},
+    {"emblem", CreditsPicture, [](Program& game) { game.On([] { Form4->Show(); }); },
+     []() -> TForm* { return Form4; }, [] { return Form4->Image1; }},
+};
+
+// The file each density draws from: pixel for pixel at whole ratios, the twice-size file
+// scaled down smoothly at one and a half.
+const struct Case {
+  double density;
+  std::size_t file;  // 0: the design's size, 1: twice it, 2: three times
+  bool exact;
+} cases[] = {{1, 0, true}, {1.5, 1, false}, {2, 1, true}, {3, 2, true}};
+
+TEST(Density, PicturesAreDrawnFromTheFileForTheScreensDensity) {
+  const double density = Density();
+  const Case* c = std::find_if(std::begin(cases), std::end(cases),
+                               [&](const Case& c) { return c.density == density; });
+  ASSERT_NE(c, std::end(cases)) << "no case for the density " << density;
+
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.name);
+    Program game(RunGame);
+    p.bringIntoView(game);
+    EXPECT_EQ(game.On([&] { return WidgetOf(p.form())->devicePixelRatioF(); }), density);
+    const QImage design = Decoded(p.bytes), file = Decoded(p.bytes.Sizes()[c->file]);
+    // The control keeps the design's size; the picture in use is the file for the density.
+    EXPECT_EQ(game.Read(p.image()->Width), design.width());
+    EXPECT_EQ(game.Read(p.image()->Height), design.height());
+    EXPECT_EQ(game.On([&] { return p.image()->Picture().Width(); }), file.width());
+
+    const QImage screen = game.On([&] { return OnScreen(p.form()); });
+    const QPoint where =
+        game.On([&] { return WidgetOf(p.image())->mapTo(WidgetOf(p.form()), QPoint()); });
+    const QPoint at(int(std::lround(where.x() * density)), int(std::lround(where.y() * density)));
+    // The screen pixels the picture wholly covers.
+    const QSize covered(int(design.width() * density), int(design.height() * density));
+    ASSERT_TRUE(QRect(QPoint(), screen.size()).contains(QRect(at, covered)));
+    if (c->exact) {
+      EXPECT_EQ(file.size(), covered);
+      EXPECT_EQ(Compare(screen, at, file, covered).worst, 0) << "the file's own pixels";
+      continue;
+    }
+    // Where the density is no whole multiple: close to the larger file scaled down smoothly,
+    // and far from the design's file enlarged, smoothly or by repeating pixels.
+    const QSize drawn(int(std::ceil(design.width() * density)),
+                      int(std::ceil(design.height() * density)));
+    const auto scaled = [&](const QImage& from, Qt::TransformationMode mode) {
+      return from.scaled(drawn, Qt::IgnoreAspectRatio, mode);
+    };
+    const Difference fromFile =
+        Compare(screen, at, scaled(file, Qt::SmoothTransformation), covered);
+    EXPECT_LE(fromFile.mean, 1.0);
+    for (const auto mode : {Qt::SmoothTransformation, Qt::FastTransformation}) {
+      const Difference enlarged = Compare(screen, at, scaled(design, mode), covered);
+      EXPECT_GT(enlarged.mean, 4 * std::max(fromFile.mean, 0.5)) << "enlarged by mode " << mode;
+    }
+  }
+}
+
+// A window manager takes sizes in steps of one window pixel, in whole screen pixels: two at
+// 150 %, where it cuts an odd number of screen pixels by one. The window's size stays the
+// one the rules set, and they go on growing it 5 pixels a step.
+TEST(Density, AWindowCutShortByTheWindowManagerKeepsTheSizeTheRulesSet) {
+  Program game(RunGame);
+  const int outer = game.Read(Form1->Height);
+  game.On([] {
+    QWindow* window = WidgetOf(Form1)->windowHandle();
+    QRect real = window->handle()->geometry();
+    real.setHeight(real.height() - 1);
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+        window, real);
+  });
+  EXPECT_EQ(game.Read(Form1->ClientHeight), 86);
+  EXPECT_EQ(game.Read(Form1->Height), outer);
+  game.Click(Form1->Button1);  // the bar's sweep, then the growth to at least 265
+  game.Advance(13 * 300 + 32 * 50);
+  EXPECT_EQ(game.Read(Form1->Height), outer + 155);
+}
+
+}  // namespace
