@@ -82,8 +82,8 @@ void RequireDisplay() {
     why += (why.empty() ? "" : "; ") + *failure;
   }
   if (why.empty()) return;
-  std::fprintf(stderr, "%s: needs a graphical desktop: %s\n",
-               program_invocation_short_name, why.c_str());
+  std::fprintf(stderr, "%s: needs a graphical desktop: %s\n", program_invocation_short_name,
+               why.c_str());
   std::exit(1);
 }
 
