@@ -144,7 +144,7 @@ def locked(path):
 def start_game(root, session, **kwargs):
     env = {"PATH": "/usr/games:/usr/bin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
            "XDG_RUNTIME_DIR": "/run/player", "DISPLAY": session.display}
-    return subprocess.Popen(["chroot", root, "/usr/games/zulmara"], env=env,
+    return subprocess.Popen([shutil.which("chroot"), root, "/usr/games/zulmara"], env=env,
                             preexec_fn=dies_with_us, **kwargs)
 
 
@@ -215,6 +215,8 @@ def prove(root, args, scratch, stack):
                stdout=apt_log, stderr=subprocess.STDOUT)
     installed = time.monotonic()
     log(f"apt-get install ./{name}: {installed - install_started:.1f} s")
+    # Of the kept downloads, those the archive no longer has go.
+    chroot(root, "apt-get", "autoclean", "-q", stdout=subprocess.DEVNULL)
 
     session = Session(scratch, os.path.join(args.artefacts, "xvfb.log"))
     stack.callback(session.close)
