@@ -51,9 +51,14 @@ def chroot(root, *command, **kwargs):
 def archives():
     """(address, suite, component) of each Debian 12 archive this machine's apt uses, from
     its sources however they are written."""
-    out = run("apt-get", "indextargets", "--format",
-              "$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)", "Identifier: Packages",
-              capture_output=True, text=True).stdout
+    def targets():
+        return run("apt-get", "indextargets", "--format",
+                   "$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)", "Identifier: Packages",
+                   capture_output=True, text=True).stdout
+    out = targets()
+    if not out.strip():  # apt lists its sources' targets once it has their package lists
+        run("apt-get", "update", "-q", stdout=subprocess.DEVNULL)
+        out = targets()
     found = []
     for line in out.splitlines():
         kind, uri, suite, component = line.split()
