@@ -24,13 +24,14 @@ std::string Env(const char* name) {
 }
 
 // Each returns nothing when the display answers, or why it did not.
-std::optional<std::string> TryX() {
+std::optional<std::string> TryX(std::shared_ptr<void>& held) {
   const std::string name = Env("DISPLAY");
   if (name.empty()) return "DISPLAY is not set";
-  xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (reached) return std::nullopt;
+  std::shared_ptr<xcb_connection_t> connection(xcb_connect(name.c_str(), nullptr), xcb_disconnect);
+  if (xcb_connection_has_error(connection.get()) == 0) {
+    held = connection;
+    return std::nullopt;
+  }
   return "cannot connect to the X display \"" + name + "\"";
 }
 
@@ -59,11 +60,12 @@ std::optional<std::string> TryWayland() {
 
 }  // namespace
 
-void RequireDisplay() {
+std::shared_ptr<void> RequireDisplay() {
   // Qt's choice of platform: QT_QPA_PLATFORM, a list tried in order with each name's
   // options after a colon; otherwise xcb, with wayland first in a Wayland session.
   std::string platforms = Env("QT_QPA_PLATFORM");
   if (platforms.empty()) platforms = Env("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
+  std::shared_ptr<void> held;
   std::string why;
   std::istringstream list(platforms);
   for (std::string entry; std::getline(list, entry, ';');) {
@@ -72,16 +74,16 @@ void RequireDisplay() {
     if (name.empty()) continue;
     std::optional<std::string> failure;
     if (name == "xcb") {
-      failure = TryX();
+      failure = TryX(held);
     } else if (name.starts_with("wayland")) {
       failure = TryWayland();
     } else {
-      return;  // a platform without a display server to reach (offscreen, vnc, ...)
+      return nullptr;  // a platform without a display server to reach (offscreen, vnc, ...)
     }
-    if (!failure) return;
+    if (!failure) return held;
     why += (why.empty() ? "" : "; ") + *failure;
   }
-  if (why.empty()) return;
+  if (why.empty()) return nullptr;
   std::fprintf(stderr, "%s: needs a graphical desktop: %s\n", program_invocation_short_name,
                why.c_str());
   std::exit(1);

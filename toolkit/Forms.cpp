@@ -230,7 +230,7 @@ TApplication::TApplication() : TComponent(nullptr) {
   Application = this;
   qt_ = std::make_unique<QtState>();
   if (QCoreApplication::instance() == nullptr) {
-    toolkit::RequireDisplay();
+    const auto display = toolkit::RequireDisplay();  // held until Qt has connected
     qt_->app = std::make_unique<QApplication>(qt_->argc, qt_->argv);
   } else {
     QApplication::setWindowIcon(QIcon());  // nothing of an earlier program's
