@@ -42,10 +42,15 @@ def run(*command, **kwargs):
     return subprocess.run(command, **kwargs)
 
 
+# Making the root and installing into it yield the processors and the disk to the tests
+# beside them, some of which time real animations.
+YIELDING = ("nice", "-n", "19", "ionice", "-c", "2", "-n", "7")
+
+
 def chroot(root, *command, **kwargs):
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DEBIAN_FRONTEND": "noninteractive",
            "LANG": "C.UTF-8", "HOME": "/root"}
-    return run("chroot", root, *command, env=env, **kwargs)
+    return run(*YIELDING, "chroot", root, *command, env=env, **kwargs)
 
 
 def archives():
@@ -76,7 +81,8 @@ def make_base(base):
     new = base + ".new"
     shutil.rmtree(new, ignore_errors=True)
     log(f"debootstrap --variant=minbase {SUITE} from {mirror}")
-    run("debootstrap", "--variant=minbase", SUITE, new, mirror, stdout=subprocess.DEVNULL)
+    run(*YIELDING, "debootstrap", "--variant=minbase", SUITE, new, mirror,
+        stdout=subprocess.DEVNULL)
     lines = {}
     for uri, suite, component in sources:
         lines.setdefault((uri, suite), []).append(component)
