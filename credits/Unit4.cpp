@@ -9,7 +9,9 @@ TForm4::TForm4(TComponent* Owner)
     : TForm(Owner, {.Caption = "Титры", .ClientWidth = 302, .ClientHeight = 161,
                     .OnClose = &TForm4::FormClose}),
       Image1(new TImage(this, {.Left = 8, .Top = 8, .Width = 150, .Height = 145,
-                               .Picture = CreditsPicture, .AutoSize = true})),
+                               .Picture = CreditsPicture, .AutoSize = true,
+                               .Description = "Чёрно-белая эмблема: голова козла в перевёрнутой "
+                                              "пятиконечной звезде, звезда в двойном круге"})),
       Label1(new TLabel(this, {.Left = 168, .Top = 8, .Width = 61, .Height = 13,
                                .Caption = "Автор игры:"})),
       Label2(new TLabel(this, {.Left = 216, .Top = 24, .Height = 13, .Caption = "Мельвигор"})),

@@ -11,7 +11,9 @@ TForm2::TForm2(TComponent* Owner)
     : TForm(Owner, {.Caption = "Zurozadaviza zi", .ClientWidth = 315, .ClientHeight = 218,
                     .OnClose = &TForm2::FormClose}),
       Image1(new TImage(this, {.Left = 8, .Top = 8, .Width = 91, .Height = 117,
-                               .Picture = PortraitPicture, .AutoSize = true})),
+                               .Picture = PortraitPicture, .AutoSize = true,
+                               .Description = "Портрет улыбающегося мужчины в очках, в тёмном "
+                                              "костюме и галстуке"})),
       Label1(new TLabel(this, {.Left = 112, .Top = 16, .Width = 193, .Height = 81,
                                .Caption = "Ты тут новенький? Добро пожаловать к нам в ад! "
                                           "Наверняка хочешь выбраться? Тогда тебе надо победить "

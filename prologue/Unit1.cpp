@@ -15,7 +15,9 @@ TForm1::TForm1(TComponent* Owner)
       Label2(new TLabel(this, {.Left = 216, .Top = 16, .Width = 31, .Height = 13,
                                .Caption = "Хакер"})),
       Image1(new TImage(this, {.Left = 8, .Top = 96, .Width = 125, .Height = 133,
-                               .Picture = DevilPicture, .AutoSize = true})),
+                               .Picture = DevilPicture, .AutoSize = true,
+                               .Description = "Мультяшный красный чёртик с рогами, хвостом и "
+                                              "большими глазами, в кедах, с жёлтыми вилами"})),
       Label3(new TLabel(this, {.Left = 144, .Top = 96, .Width = 97, .Height = 129,
                                .Font = {.Color = RGB(255, 0, 0)},
                                .AutoSize = false, .WordWrap = true})),

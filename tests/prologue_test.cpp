@@ -2,6 +2,8 @@
 // the answers and the riddles.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "hub/Unit2.h"
 #include "prologue/Unit1.h"
 #include "shell/Zulmara.h"
@@ -44,6 +46,26 @@ const Riddle Riddles[] = {
      "Юзер Вася Чайников узнал, что у хакера Вовы Крутого",
      {"Пусть купит себе CD-ROM и не парится!", "52 часа.",
       "Я посчитал! 52 раза сбегает за пивком!"}},
+};
+
+// The devil's replies, by the number of riddles posed so far and then by the answer.
+const char* const Replies[4][3] = {
+    {"Что?! Я то уйду, но что будет с тобой? Я передам это послание своему господину.",
+     "Ацких снов! До свидания, ламер. Лет через 100500 увидимся!",
+     "Хочешь сыграть со мной в загадки за кач? К сожалению у меня нет высоких полномочий. Могу "
+     "помочь прокачаться только до чайника."},
+    {"Считать умеешь. Но логики не хватает. Не быть тебе программистом. Пока.",
+     "Какой ты умный! Ну что ж, пойдём дальше.",
+     "О, демоны! Кто такого идиота мне послал?! Разорвись твой компьютер (в прямом смысле "
+     "заклинания)!"},
+    {"Вот это да! Кэп негодует! Его место скоро займут! Next!",
+     "Не шути так! После правильного ответа на первый вопрос нереально так потупеть! Ты взорвал "
+     "наши мозги (заклинание?)!",
+     "Facepalm. Полное рукалицо."},
+    {"Ты чё у кэпа хлеб отбираешь? Мы с ним кореша! Пошли познакомлю с чемпионом по боксу!",
+     "Ну что, ты правильно ответил на вопросы Кэпа. Но раз мой кореш негодует, а мне надо "
+     "повышать призываемость в ад, я нарушу своё слово и заберу тебя!",
+     "Какое нафиг пиво? Посчитал то ты правильно, но надо в часах. Пойдёшь со мной."},
 };
 
 // Ticks of the phases from a 267 x 111 strip.
@@ -209,18 +231,24 @@ TEST(Prologue, AnswersDecideWhatTheNextClickOnTheWindowRuns) {
     int point;
     int answer;  // 0: none, a click on the window instead
     int stepAfterAnswer;
-    int bar;  // after the answer
+    int bar;             // after the answer
+    const char* speech;  // the devil's words after the answer
   } cases[] = {
-      {0, 1, 5, 0},   {0, 2, 6, 0},    {0, 3, 7, 0},   {0, 0, 5, 0},
-      {1, 1, 8, 0},   {1, 2, 9, 30},   {1, 3, 8, 0},   {1, 0, 8, 0},
-      {2, 1, 11, 60}, {2, 2, 10, 30},  {2, 3, 10, 30}, {2, 0, 10, 30},
-      {3, 1, 12, 60}, {3, 2, 13, 100}, {3, 3, 12, 60}, {3, 0, 12, 60},
+      {0, 1, 5, 0, Replies[0][0]},   {0, 2, 6, 0, Replies[0][1]},
+      {0, 3, 7, 0, Replies[0][2]},   {0, 0, 5, 0, Step4},
+      {1, 1, 8, 0, Replies[1][0]},   {1, 2, 9, 30, Replies[1][1]},
+      {1, 3, 8, 0, Replies[1][2]},   {1, 0, 8, 0, Riddles[0].speech},
+      {2, 1, 11, 60, Replies[2][0]}, {2, 2, 10, 30, Replies[2][1]},
+      {2, 3, 10, 30, Replies[2][2]}, {2, 0, 10, 30, Riddles[1].speech},
+      {3, 1, 12, 60, Replies[3][0]}, {3, 2, 13, 100, Replies[3][1]},
+      {3, 3, 12, 60, Replies[3][2]}, {3, 0, 12, 60, Riddles[2].speech},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "question point " << c.point << ", answer " << c.answer);
     Program game(RunGame);
     ASSERT_NO_FATAL_FAILURE(ReachQuestionPoint(game, c.point));
     if (c.answer != 0) game.Click(AnswerLabel(c.answer));
+    EXPECT_EQ(game.Read(Form1->Label3->Caption), c.speech);
     EXPECT_EQ(game.Read(DialogStep), c.stepAfterAnswer);
     EXPECT_EQ(game.Read(Form1->ProgressBar1->Position), c.bar);
 
@@ -255,6 +283,109 @@ TEST(Prologue, AnswersDecideWhatTheNextClickOnTheWindowRuns) {
       EXPECT_TRUE(game.Ended()) << "step " << step;
       EXPECT_FALSE(game.BoxOpen());
       EXPECT_EQ(game.ExitCode(), 0);
+    }
+  }
+}
+
+// The replies follow the riddles posed so far, the window's click plays the step the answers
+// have raised: answers clicked again, double-clicked, or a riddle posed out of turn drive the
+// two apart. Each move is followed by what the player then sees.
+TEST(Prologue, RepliesFollowTheRiddlesPosedNotTheStep) {
+  enum Kind { Answer, DoubleAnswer, Window };
+  struct Move {
+    Kind kind;
+    int answer;          // 1 to 3 for Answer and DoubleAnswer
+    const char* speech;  // the devil's words afterwards
+    int step;
+    int bar;
+    bool memo;                  // the riddle's memo in view
+    const char* box = nullptr;  // a message the window's click brings, closed with OK
+    bool ended = false;         // the program has ended without a word
+  };
+  const struct {
+    const char* what;
+    int point;  // the question point reached in the usual course, as ReachQuestionPoint
+    std::vector<Move> moves;
+  } cases[] = {
+      {"\"Пойти спать\" twice moves on as far as \"Предложить поиграть\"",
+       0,
+       {{Answer, 2, Replies[0][1], 6, 0, false},
+        {Answer, 2, Replies[0][1], 7, 0, false},
+        {Window, 0, Riddles[0].speech, 8, 0, true},
+        {Answer, 2, Replies[1][1], 9, 30, true}}},
+      {"\"Предложить поиграть\" twice: the second riddle out of turn, judged as the first",
+       0,
+       {{Answer, 3, Replies[0][2], 7, 0, false},
+        {Answer, 3, Replies[0][2], 9, 0, false},
+        {Window, 0, Riddles[1].speech, 10, 0, false},
+        {Answer, 1, Replies[1][0], 10, 0, false},   // the second riddle's own winner loses here
+        {Answer, 2, Replies[1][1], 11, 30, false},  // and "За четыре часа." wins
+        {Window, 0, Riddles[2].speech, 12, 30, false},
+        {Answer, 1, Replies[2][0], 13, 60, false}}},
+      {"the first riddle's winning answer twice",
+       1,
+       {{Answer, 2, Replies[1][1], 9, 30, true},
+        {Answer, 2, Replies[1][1], 10, 60, true},
+        {Window, 0, nullptr, 0, 0, false, nullptr, true}}},
+      {"losing answers first do not decide: the winning one still moves on",
+       2,
+       {{Answer, 2, Replies[2][1], 10, 30, true},
+        {Answer, 3, Replies[2][2], 10, 30, true},
+        {Answer, 1, Replies[2][0], 11, 60, true},
+        {Window, 0, Riddles[2].speech, 12, 60, true}}},
+      {"\"52 часа.\" twice: past step 14, which never comes",
+       3,
+       {{Answer, 2, Replies[3][1], 13, 100, true},
+        {Answer, 2, Replies[3][1], 14, 100, true},
+        {Window, 0, Replies[3][1], 15, 100, true},
+        {Answer, 3, Replies[3][2], 15, 100, true}}},
+      {"after step 14 the answers still reply with the last riddle's words",
+       3,
+       {{Answer, 2, Replies[3][1], 13, 100, true},
+        {Window, 0, Replies[3][1], 14, 100, false, Step14Message},
+        {Answer, 1, Replies[3][0], 14, 100, false},
+        {Answer, 2, Replies[3][1], 15, 100, false},
+        {Window, 0, Replies[3][1], 16, 100, false}}},
+      {"a double click on an answer counts once",
+       0,
+       {{DoubleAnswer, 3, Replies[0][2], 7, 0, false},
+        {Window, 0, Riddles[0].speech, 8, 0, true},
+        {DoubleAnswer, 2, Replies[1][1], 9, 30, true},
+        {Window, 0, Riddles[1].speech, 10, 30, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program game(RunGame);
+    ASSERT_NO_FATAL_FAILURE(ReachQuestionPoint(game, c.point));
+    int number = 0;
+    for (const Move& move : c.moves) {
+      SCOPED_TRACE(testing::Message() << "move " << ++number);
+      switch (move.kind) {
+        case Answer:
+          game.Click(AnswerLabel(move.answer));
+          break;
+        case DoubleAnswer:
+          game.DoubleClick(AnswerLabel(move.answer));
+          break;
+        case Window:
+          game.Click(Form1);
+          break;
+      }
+      if (move.box != nullptr) {
+        ASSERT_TRUE(game.BoxOpen());
+        EXPECT_EQ(game.OpenBox().text, move.box);
+        game.Answer(IDOK);
+      }
+      EXPECT_FALSE(game.BoxOpen());
+      ASSERT_EQ(game.Ended(), move.ended);
+      if (move.ended) {
+        EXPECT_EQ(game.ExitCode(), 0);
+        break;
+      }
+      EXPECT_EQ(game.Read(Form1->Label3->Caption), move.speech);
+      EXPECT_EQ(game.Read(DialogStep), move.step);
+      EXPECT_EQ(game.Read(Form1->ProgressBar1->Position), move.bar);
+      EXPECT_EQ(game.Read(Form1->Memo1->Visible), move.memo);
     }
   }
 }

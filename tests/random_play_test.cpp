@@ -1,5 +1,6 @@
-// Random players: seeded, reproducible sequences of clicks anywhere, double clicks, close
-// boxes, waits and answers to boxes, with the game's invariants checked after every action.
+// Random players: seeded, reproducible sequences of clicks anywhere, double clicks, keys (Tab,
+// Shift+Tab, Enter, Space, Esc, letters), close boxes, waits and answers to boxes, with the
+// game's invariants checked after every action.
 // A failing sequence is cut down to a few actions that still fail and printed as test code.
 //
 //   ZULMARA_RANDOM_SEQUENCES  how many sequences (default 2000)
@@ -103,15 +104,33 @@ const int Url = AimOf(4, "Label4"), GameOver = AimOf(4, "Button1");
 
 // ---- Actions ----------------------------------------------------------------------------
 
-enum class Kind { Click, DoubleClick, CloseBox, Advance, Answer };
-enum { CloseTheBox = -1, EscapeTheBox = -2 };  // answers besides IDOK, IDYES and IDNO
+enum class Kind { Click, DoubleClick, Key, CloseBox, Advance, Answer };
+// Answers besides IDOK, IDYES and IDNO; Enter takes a box's default button, Yes or OK.
+enum { CloseTheBox = -1, EscapeTheBox = -2, EnterTheBox = -3 };
+
+// The keys a player presses in a window.
+struct KeyChoice {
+  int key, modifiers;
+  const char* code;
+};
+const KeyChoice Keys[] = {
+    {Qt::Key_Tab, 0, "Qt::Key_Tab"},
+    {Qt::Key_Backtab, Qt::ShiftModifier, "Qt::Key_Backtab, Qt::ShiftModifier"},
+    {Qt::Key_Return, 0, "Qt::Key_Return"},
+    {Qt::Key_Enter, Qt::KeypadModifier, "Qt::Key_Enter, Qt::KeypadModifier"},
+    {Qt::Key_Space, 0, "Qt::Key_Space"},
+    {Qt::Key_Escape, 0, "Qt::Key_Escape"},
+    {Qt::Key_A, 0, "Qt::Key_A"},
+    {0x0419, 0, "0x0419"},  // Й
+};
+enum { Tab, ShiftTab, Return, Enter, Space, Escape, LetterA, LetterShortI };
 
 struct Action {
   Kind kind = Kind::Advance;
   int form = 0;  // 1 to 4
   int aim = -1;  // the centre of this control, or else the point (x, y) of the client area
   int x = 0, y = 0;
-  int amount = 0;  // milliseconds to advance, or the answer
+  int amount = 0;  // milliseconds to advance, the answer, or the key (of Keys)
 };
 
 // As the test code that plays it.
@@ -128,6 +147,9 @@ std::string Describe(const Action& a) {
       out << (a.aim >= 0 ? "game.DoubleClick(" + target + ");"
                          : "game.DoubleClickAt(" + form + at + ");");
       break;
+    case Kind::Key:
+      out << "game.Key(" << form << ", " << Keys[a.amount].code << ");";
+      break;
     case Kind::CloseBox:
       out << "game.CloseBox(" << form << ");";
       break;
@@ -137,6 +159,7 @@ std::string Describe(const Action& a) {
     case Kind::Answer:
       out << (a.amount == CloseTheBox    ? "game.CloseOpenBox();"
               : a.amount == EscapeTheBox ? "game.KeyToBox(Qt::Key_Escape);"
+              : a.amount == EnterTheBox  ? "game.KeyToBox(Qt::Key_Return);"
               : a.amount == IDYES        ? "game.Answer(IDYES);"
               : a.amount == IDNO         ? "game.Answer(IDNO);"
                                          : "game.Answer(IDOK);");
@@ -158,11 +181,15 @@ struct Target {
   int x = 0, y = 0;   // its centre, in its window's client coordinates
 };
 
+enum { NoFocus = -1, FocusElsewhere = -2 };
+
 struct Seen {
   bool ended = false;
   int exitCode = 0;
   std::array<Window, 5> windows{};
   std::array<Target, AimCount> targets{};
+  std::array<int, 5> focus{};  // the aim that has each window's focus, or NoFocus...
+  std::array<bool, 5> focusOnButton{};
   std::string health, money, energy, hubMessage;
   int taskStage = 0;
   int dialogStep = 0;
@@ -190,6 +217,16 @@ Seen Look(Program& game) {
       const QPoint centre = widget->mapTo(window, widget->rect().center());
       seen.targets[i] = {widget->isVisibleTo(window) && widget->isEnabled(), centre.x(),
                          centre.y()};
+    }
+    for (int n = 1; n <= 4; ++n) {
+      const QWidget* focus = WidgetOf(FormOf(n))->focusWidget();
+      seen.focus[n] = focus == nullptr ? NoFocus : FocusElsewhere;
+      for (int i = 0; i < AimCount; ++i) {
+        if (Aims[i].form == n && WidgetOf(Aims[i].control()) == focus) {
+          seen.focus[n] = i;
+          seen.focusOnButton[n] = dynamic_cast<TButton*>(Aims[i].control()) != nullptr;
+        }
+      }
     }
     seen.health = Form2->Label6->Caption;
     seen.money = Form2->Label10->Caption;
@@ -251,21 +288,29 @@ struct Failure {
 };
 
 // What happened: the action as carried out, and what it hit.
+enum { Bare = -1, NoClick = -2 };
 struct Done {
   Action action;
-  int hit = -1;  // for clicks: the control that took the press; -1 the bare window
+  int hit = Bare;  // for clicks and keys: the control they click; Bare: the window's bare area
 };
 
 bool Dismisses(const Done& d) { return d.action.kind == Kind::Answer; }
 
 bool Answered(const Done& d, const Seen& before, const std::string& caption, int answer) {
-  return d.action.kind == Kind::Answer && d.action.amount == answer && before.question() &&
+  const bool given =
+      d.action.amount == answer || (answer == IDYES && d.action.amount == EnterTheBox);
+  return d.action.kind == Kind::Answer && given && before.question() &&
          before.top.caption == caption;
 }
 
-bool ClickOn(const Done& d, int aim) {
-  return (d.action.kind == Kind::Click || d.action.kind == Kind::DoubleClick) && d.hit == aim;
+// A click, by the mouse or by a key: Enter on a label that reacts to clicks or on a button,
+// Space on a button, and otherwise Space, or Enter, on the window's bare area.
+bool Clicks(const Done& d) {
+  return d.action.kind == Kind::Click || d.action.kind == Kind::DoubleClick ||
+         (d.action.kind == Kind::Key && d.hit != NoClick);
 }
+
+bool ClickOn(const Done& d, int aim) { return Clicks(d) && d.hit == aim; }
 
 // A box is up that keeps the player's input from the window.
 bool Blocked(const Seen& seen, int form) {
@@ -280,8 +325,8 @@ std::string EndingBy(const Done& d, const Seen& before) {
     if (a.form == 2) return "the hub closed";
     if (a.form == 4) return "the credits closed";
   }
-  if ((a.kind == Kind::Click || a.kind == Kind::DoubleClick) && a.form == 1 &&
-      !Blocked(before, 1) && before.windows[1].enabled && d.hit < 0) {
+  if (Clicks(d) && a.form == 1 && !Blocked(before, 1) && before.windows[1].enabled &&
+      d.hit == Bare) {
     const int step = before.dialogStep + 1;
     if (step == 7 || step == 9 || step == 11 || step == 13) {
       return "the dialogue reached step " + std::to_string(step);
@@ -368,6 +413,21 @@ std::optional<Done> Perform(Program& game, const Seen& seen, const Action& a) {
       }
       return done;
     }
+    case Kind::Key: {
+      if (!seen.windows[a.form].visible) return std::nullopt;
+      const int focus = seen.focus[a.form];
+      const bool onButton = seen.focusOnButton[a.form];
+      const bool enter = a.amount == Return || a.amount == Enter;
+      if (Blocked(seen, a.form) || !seen.windows[a.form].enabled || (!enter && a.amount != Space)) {
+        done.hit = NoClick;
+      } else if (focus >= 0 && Aims[focus].acts && (enter || onButton)) {
+        done.hit = focus;
+      } else {
+        done.hit = Bare;
+      }
+      game.Key(FormOf(a.form), Keys[a.amount].key, Keys[a.amount].modifiers);
+      return done;
+    }
     case Kind::CloseBox:
       if (!seen.windows[a.form].visible) return std::nullopt;
       game.CloseBox(FormOf(a.form));
@@ -381,6 +441,8 @@ std::optional<Done> Perform(Program& game, const Seen& seen, const Action& a) {
         game.CloseOpenBox();
       } else if (a.amount == EscapeTheBox) {
         game.KeyToBox(Qt::Key_Escape);
+      } else if (a.amount == EnterTheBox) {
+        game.KeyToBox(Qt::Key_Return);
       } else if ((a.amount == IDOK) != seen.question()) {
         game.Answer(a.amount);
       } else {
@@ -458,11 +520,13 @@ class Player {
     const double strengths[] = {0.0, 0.5, 0.8, 0.95};
     guided_ = strengths[Below(4)];
     reckless_ = Chance(0.2);  // works on at 10 health
+    keyboard_ = Chance(0.3);  // plays with the keys alone where it follows the plot
     length_ = 20 + Below(300);
   }
 
   std::optional<Action> operator()(Program& game, const Seen& seen) {
     if (moves_++ == length_) return std::nullopt;
+    seen_ = &seen;
     if (Chance(guided_)) {
       if (std::optional<Action> a = Guided(game, seen)) return a;
     }
@@ -472,29 +536,43 @@ class Player {
  private:
   std::mt19937_64 rng_;
   double guided_ = 0;
-  bool reckless_ = false;
+  bool reckless_ = false, keyboard_ = false;
+  const Seen* seen_ = nullptr;  // what is on screen for the move being chosen
   int length_ = 0, moves_ = 0;
 
   int Below(int n) { return int(rng_() % std::uint64_t(n)); }
   bool Chance(double p) { return double(rng_() % 1000000) < p * 1000000; }
 
+  Action Key(int form, int key) { return {.kind = Kind::Key, .form = form, .amount = key}; }
+
+  // By the mouse, or with the keys: Tab (now and then Shift+Tab) to the control, then Enter,
+  // or Space on a button.
   Action ClickOn(int aim) {
-    Action a{Kind::Click, Aims[aim].form, aim};
+    const int form = Aims[aim].form;
+    if (keyboard_) {
+      if (seen_->focus[form] != aim) return Key(form, Chance(0.8) ? Tab : ShiftTab);
+      return Key(form, seen_->focusOnButton[form] && Chance(0.5) ? Space : Return);
+    }
+    Action a{Kind::Click, form, aim};
     if (Chance(0.1)) a.kind = Kind::DoubleClick;
     return a;
   }
   Action Wait(int least, int most) {
     return {.kind = Kind::Advance, .amount = least + Below(most - least + 1)};
   }
-  Action Reply(int answer) { return {.kind = Kind::Answer, .amount = answer}; }
+  Action Reply(int answer) {
+    if (keyboard_ && (answer == IDOK || answer == IDYES)) answer = EnterTheBox;
+    if (keyboard_ && answer == IDNO) answer = EscapeTheBox;
+    return {.kind = Kind::Answer, .amount = answer};
+  }
 
   std::optional<Action> Random(const Seen& seen) {
     // The task window stays usable while the hub asks its question.
     if (seen.question() && seen.windows[3].visible && Chance(0.15)) return ClickOn(Link);
     if (seen.box && Chance(0.7)) {
-      const int question[] = {IDYES, IDYES, IDNO, CloseTheBox, EscapeTheBox};
-      const int message[] = {IDOK, IDOK, IDOK, CloseTheBox, EscapeTheBox};
-      return Reply(seen.question() ? question[Below(5)] : message[Below(5)]);
+      const int question[] = {IDYES, IDYES, IDNO, CloseTheBox, EscapeTheBox, EnterTheBox};
+      const int message[] = {IDOK, IDOK, IDOK, CloseTheBox, EscapeTheBox, EnterTheBox};
+      return Reply(seen.question() ? question[Below(6)] : message[Below(6)]);
     }
     std::vector<int> shown;
     for (int n = 1; n <= 4; ++n) {
@@ -508,6 +586,11 @@ class Player {
     const int form = shown[Below(int(shown.size()))];
     // Closing any window but the task window ends the game: rarely, then.
     if (r >= 0.63 && (form == 3 || r >= 0.65)) return Action{Kind::CloseBox, form};
+    if (r >= 0.5) {
+      const int keys[] = {Tab,   Tab,   Tab,   ShiftTab, ShiftTab, Return,  Return,
+                          Enter, Space, Space, Space,    Escape,   LetterA, LetterShortI};
+      return Key(form, keys[Below(int(std::size(keys)))]);
+    }
     Action a{Chance(0.1) ? Kind::DoubleClick : Kind::Click, form};
     const double how = double(Below(1000)) / 1000;
     std::vector<int> live, any;
@@ -615,6 +698,7 @@ class Player {
       case 9:
       case 11:
       case 13:
+        if (keyboard_) return Key(1, Space);
         if (const std::optional<QPoint> at = BarePoint(game, 1)) {
           return Action{Chance(0.1) ? Kind::DoubleClick : Kind::Click, 1, -1, at->x(), at->y()};
         }
@@ -739,7 +823,7 @@ TEST(RandomPlay, NoSequenceOfActionsBreaksTheGamesRules) {
   const std::uint64_t seed = std::uint64_t(FromEnvironment("ZULMARA_RANDOM_SEED", 1));
   NoteCrashes();
   const auto start = std::chrono::steady_clock::now();
-  long long played = 0, actions = 0, skipped = 0, hub = 0, credits = 0, failures = 0;
+  long long played = 0, actions = 0, keys = 0, skipped = 0, hub = 0, credits = 0, failures = 0;
   std::array<long long, 4> stages{};
   std::map<std::string, long long> endings;
   for (long long i = 0; i < sequences && failures < 3; ++i, ++played) {
@@ -750,6 +834,7 @@ TEST(RandomPlay, NoSequenceOfActionsBreaksTheGamesRules) {
     Player player(sequenceSeed);
     const Played one = Play([&](Program& game, const Seen& seen) { return player(game, seen); });
     actions += long(one.actions.size());
+    for (const Action& a : one.actions) keys += a.kind == Kind::Key;
     skipped += one.skipped;
     hub += one.reached.hub;
     credits += one.reached.credits;
@@ -770,9 +855,9 @@ TEST(RandomPlay, NoSequenceOfActionsBreaksTheGamesRules) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf(
-      "Random play: %lld sequences from seed %llu, %lld actions (%lld more did not fit "
-      "the screen) in %.1f s.\n",
-      played, static_cast<unsigned long long>(seed), actions, skipped, seconds);
+      "Random play: %lld sequences from seed %llu, %lld actions (%lld of them keys; %lld more "
+      "did not fit the screen) in %.1f s.\n",
+      played, static_cast<unsigned long long>(seed), actions, keys, skipped, seconds);
   std::printf(
       "Reached the hub %lld times, TaskStage 1: %lld, 2: %lld, 3: %lld, the credits %lld.\n", hub,
       stages[1] + stages[2] + stages[3], stages[2] + stages[3], stages[3], credits);

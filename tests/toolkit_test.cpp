@@ -443,6 +443,129 @@ TEST_F(Toolkit, ShellOpensOnlyWebAddressesAndRecordsEachRequest) {
   EXPECT_EQ(p.OpenedUrls(), expected);
 }
 
+// ---- Keyboard ---------------------------------------------------------------------------
+
+// The control that has the window's focus, by name.
+std::string FocusOf(Program& p) {
+  const TControl* focus = p.Focused(Probe);
+  const std::pair<const TControl*, const char*> names[] = {
+      {Probe->Button, "Button"}, {Probe->Label, "Label"}, {Probe->Plain, "Plain"},
+      {Probe->Bar, "Bar"},       {Probe->Group, "Group"}, {Probe->Inner, "Inner"}};
+  for (const auto& [control, name] : names) {
+    if (control == focus) return name;
+  }
+  return focus == nullptr ? "nothing" : "?";
+}
+
+// Tab walks the designed tab stops, then the labels that react to clicks in the order they
+// were made, past whatever the player cannot reach; Shift+Tab walks back.
+TEST(Keyboard, TabAndShiftTabStopOnlyWhereThePlayerCanReach) {
+  const struct {
+    const char* what;
+    std::function<void()> setup;
+    std::vector<std::string> tabs;  // where each Tab puts the focus, from "Button"
+  } cases[] = {
+      {"everything in view", [] {}, {"Label", "Inner", "Button"}},
+      {"a hidden label", [] { Probe->Label->Visible = false; }, {"Inner", "Button", "Inner"}},
+      {"a disabled label", [] { Probe->Label->Enabled = false; }, {"Inner", "Button", "Inner"}},
+      {"a label beyond the window's edge",
+       [] { Probe->Group->Left = 270; },
+       {"Label", "Button", "Label"}},
+      {"the window grown over it",
+       [] {
+         Probe->Group->Left = 270;
+         Probe->Width = Probe->Width + 40;
+       },
+       {"Label", "Inner", "Button"}},
+  };
+  for (const auto& c : cases) {
+    Program p(RunTestProgram);
+    p.On(c.setup);
+    ASSERT_EQ(FocusOf(p), "Button") << c.what << ": the first tab stop has the focus";
+    std::vector<std::string> forth, back;
+    for (std::size_t i = 0; i < c.tabs.size(); ++i) {
+      p.Key(Probe, Qt::Key_Tab);
+      forth.push_back(FocusOf(p));
+    }
+    EXPECT_EQ(forth, c.tabs) << c.what;
+    for (std::size_t i = 0; i < c.tabs.size(); ++i) {
+      p.Key(Probe, Qt::Key_Backtab, Qt::ShiftModifier);
+      back.push_back(FocusOf(p));
+    }
+    std::vector<std::string> walked{"Button"};
+    walked.insert(walked.end(), c.tabs.begin(), c.tabs.end() - 1);
+    EXPECT_EQ(back, std::vector<std::string>(walked.rbegin(), walked.rend())) << c.what;
+  }
+}
+
+// Enter clicks the focused label and presses the focused button; Space presses the focused
+// button and otherwise clicks the window's bare area, as Enter does where nothing takes it.
+TEST(Keyboard, EnterAndSpaceClickAsTheMouseDoes) {
+  enum Target { Form, Label, Button, Inner, Nobody };
+  const struct {
+    const char* what;
+    int tabs;  // Tab presses from the first tab stop, the button
+    int key;
+    Target expected;
+  } cases[] = {
+      {"Space on the button", 0, Qt::Key_Space, Button},
+      {"Enter on the button", 0, Qt::Key_Return, Button},
+      {"Enter on the keypad", 0, Qt::Key_Enter, Button},
+      {"Enter on a label", 1, Qt::Key_Return, Label},
+      {"Space on a label", 1, Qt::Key_Space, Form},
+      {"Enter on a label in a group box", 2, Qt::Key_Return, Inner},
+      {"Space on a label in a group box", 2, Qt::Key_Space, Form},
+      {"Esc", 1, Qt::Key_Escape, Nobody},
+      {"a letter", 1, Qt::Key_A, Nobody},
+  };
+  for (const auto& c : cases) {
+    Program p(RunTestProgram);
+    for (int i = 0; i < c.tabs; ++i) p.Key(Probe, Qt::Key_Tab);
+    p.Key(Probe, c.key);
+    const int counts[] = {p.Read(Probe->formClicks), p.Read(Probe->labelClicks),
+                          p.Read(Probe->buttonClicks), p.Read(Probe->innerClicks)};
+    for (int target = Form; target <= Inner; ++target) {
+      EXPECT_EQ(counts[target], target == c.expected ? 1 : 0) << c.what << ": target " << target;
+    }
+  }
+}
+
+TEST_F(Toolkit, WithNothingFocusedEnterAndSpaceClickTheWindowUnlessItIsDisabled) {
+  p.On([] {
+    Probe->Button->Enabled = false;
+    Probe->Label->Visible = false;
+    Probe->Inner->Visible = false;
+  });
+  EXPECT_EQ(FocusOf(p), "nothing");
+  p.Key(Probe, Qt::Key_Return);
+  p.Key(Probe, Qt::Key_Space);
+  EXPECT_EQ(p.Read(Probe->formClicks), 2);
+
+  p.On([] {
+    Probe->Label->Visible = true;
+    Probe->Enabled = false;
+  });
+  for (int key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Space}) p.Key(Probe, key);
+  EXPECT_EQ(FocusOf(p), "nothing") << "a disabled window ignores Tab";
+  EXPECT_EQ(p.Read(Probe->formClicks), 2);
+  EXPECT_EQ(p.Read(Probe->labelClicks), 0);
+}
+
+// The player sees where the focus is once they move it with the keys; a mouse player, whose
+// clicks never take the focus to a label, sees the labels as they were.
+TEST_F(Toolkit, ALabelFocusedWithTheKeysIsDrawnWithAFocusRectangle) {
+  const auto look = [&] { return p.On([] { return WidgetOf(Probe->Label)->grab().toImage(); }); };
+  const QImage unfocused = look();
+  p.Click(Probe->Label);
+  EXPECT_EQ(FocusOf(p), "Button");
+  EXPECT_EQ(look(), unfocused);
+  p.Key(Probe, Qt::Key_Tab);
+  ASSERT_EQ(FocusOf(p), "Label");
+  EXPECT_NE(look(), unfocused);
+  p.Key(Probe, Qt::Key_Tab);
+  EXPECT_EQ(look(), unfocused);
+}
+
 // ---- Boxes ------------------------------------------------------------------------------
 
 bool Russian() {

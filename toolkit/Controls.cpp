@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionFocusRect>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -39,6 +40,7 @@ TForm* TControl::Form() const { return dynamic_cast<TForm*>(Owner()); }
 void TControl::Attach(QWidget* widget, TControl* Parent, int Left, int Top, int Width, int Height,
                       bool Visible, bool Enabled) {
   widget_ = widget;
+  toolkit::detail::SetControlOf(widget_, this);
   if (TControl* parent = Parent ? Parent : Form()) widget_->setParent(parent->widget_);
   widget_->setGeometry(Scaled(Left), Scaled(Top), Scaled(Width), Scaled(Height));
   widget_->setEnabled(Enabled);
@@ -85,6 +87,23 @@ bool ClickTracker::Feed(const QMouseEvent* event, const QWidget* widget) {
 
 LabelWidget::LabelWidget(QWidget* parent) : ControlWidget<QWidget>(parent) {}
 
+void LabelWidget::SetText(const QString& value) {
+  if (value == text) return;
+  text = value;
+  TellNameChanged(this);
+}
+
+void LabelWidget::SetClickable(std::function<void()> handler) {
+  onClick = std::move(handler);
+  setFocusPolicy(onClick ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool LabelWidget::Click() {
+  if (!onClick || !TakesInput(this)) return false;
+  onClick();
+  return true;
+}
+
 QFont LabelWidget::Font() const {
   QFont font = WindowFont();
   font.setUnderline(underline);
@@ -103,6 +122,13 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     painter.drawText(0, top + LinePitch() - metrics.descent(), line);
     top += LinePitch();
   }
+  // The focus shows as the window's buttons show it: once the player moves it with the keys.
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
 }
 
 const QStringList& LabelWidget::Lines() {
@@ -118,10 +144,18 @@ const QStringList& LabelWidget::Lines() {
 void LabelWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
 
 void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (tracker_.Feed(event, this) && onClick) onClick();
+  if (tracker_.Feed(event, this)) Click();
 }
 
 void LabelWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
+
+void LabelWidget::keyPressEvent(QKeyEvent* event) {
+  if (IsEnter(event) && Clickable() && InView(this)) {
+    if (!event->isAutoRepeat()) Click();
+    return;
+  }
+  ControlWidget::keyPressEvent(event);
+}
 
 }  // namespace toolkit
 
@@ -136,9 +170,11 @@ TLabel::TLabel(TComponent* AOwner, const Design& design)
   label->underline = design.Font.Underline;
   label->wordWrap = design.WordWrap;
   if (design.Cursor == crHandPoint) label->setCursor(Qt::PointingHandCursor);
-  label->onClick = [this] {
-    if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
-  };
+  if (design.OnClick) {
+    label->SetClickable([this] {
+      if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
+    });
+  }
   Attach(label, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
          design.Enabled);
   AdjustBounds();
@@ -150,7 +186,7 @@ String TLabel::GetCaption() const {
 
 void TLabel::SetCaption(const String& value) {
   auto* label = static_cast<toolkit::LabelWidget*>(Widget());
-  label->text = ToQString(value);
+  label->SetText(ToQString(value));
   AdjustBounds();
   label->update();
 }
@@ -175,27 +211,21 @@ void TLabel::AdjustBounds() {
 
 // ---- Button -----------------------------------------------------------------------------
 
-namespace {
-class ButtonWidget : public ControlWidget<QPushButton> {
- public:
-  using ControlWidget::ControlWidget;
-
- protected:
-  // Enter presses the focused button, as Space does.
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      click();
-      return;
-    }
-    ControlWidget::keyPressEvent(event);
+namespace toolkit {
+// Enter presses the focused button, as Space does.
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    click();
+    return;
   }
-};
-}  // namespace
+  ControlWidget::keyPressEvent(event);
+}
+}  // namespace toolkit
 
 TButton::TButton(TComponent* AOwner, const Design& design)
     : TControl(AOwner), OnClick(design.OnClick) {
   tabOrder_ = design.TabOrder;
-  auto* button = new ButtonWidget(ToQString(design.Caption));
+  auto* button = new toolkit::ButtonWidget(ToQString(design.Caption));
   QObject::connect(button, &QPushButton::clicked, [this] {
     if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
   });
@@ -229,7 +259,7 @@ QStyle* GroupBoxStyle() {
 
 TGroupBox::TGroupBox(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   tabOrder_ = design.TabOrder;
-  auto* box = new ControlWidget<QGroupBox>(ToQString(design.Caption));
+  auto* box = new toolkit::GroupBoxWidget(ToQString(design.Caption));
   if (QStyle* style = GroupBoxStyle()) box->setStyle(style);
   Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
          design.Enabled);
@@ -302,7 +332,8 @@ class ImageWidget : public ControlWidget<QWidget> {
 void ReportBrokenPicture(const EJPEG& e) { std::fprintf(stderr, "%s\n", e.what()); }
 }  // namespace
 
-TImage::TImage(TComponent* AOwner, const Design& design) : TControl(AOwner) {
+TImage::TImage(TComponent* AOwner, const Design& design)
+    : TControl(AOwner), Description(design.Description) {
   auto* image = new ImageWidget();
   Attach(image, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
          design.Enabled);

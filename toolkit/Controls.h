@@ -183,10 +183,12 @@ class TImage : public TControl {
     bool AutoSize = false;
     bool Visible = true;
     bool Enabled = true;
+    String Description{};  // what the picture shows, in words, for players who cannot see it
   };
   TImage(TComponent* AOwner, const Design& design);
 
   const TJPEGImage& Picture() const;
+  const String Description;
 
  private:
   // The picture is decoded when it is first needed, mostly when it first comes into view:

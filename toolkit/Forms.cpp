@@ -24,6 +24,8 @@ TApplication* Application = nullptr;
 
 namespace toolkit {
 
+bool keysInUse = false;
+
 // ---- Form widget ------------------------------------------------------------------------
 
 FormWidget::FormWidget()
@@ -43,20 +45,113 @@ QMargins FrameOf(const QWidget* window) {
   return {3, 22, 3, 3};
 }
 
+void FormWidget::SetInputEnabled(bool value) {
+  if (value == inputEnabled_) return;
+  inputEnabled_ = value;
+  TellStateChanged(this);
+}
+
+bool FormWidget::Click() {
+  if (!onClick || !TakesInput(this)) return false;
+  onClick();
+  return true;
+}
+
 void FormWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (tracker_.Feed(event, this) && onClick) onClick();
+  if (tracker_.Feed(event, this)) Click();
 }
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
+
+// A held key clicks once, as a held mouse button does.
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+  if (IsWindowKey(event) || IsEnter(event)) {
+    if (!event->isAutoRepeat()) Click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// A window that comes up while the player uses the keys shows where its focus is at once,
+// as one does after a Tab: its controls draw their focus the way keyboard focus is drawn.
+bool FormWidget::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && keysInUse) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (focusWidget() != nullptr) focusWidget()->update();
+  }
+  return QWidget::event(event);
+}
 
 // The window never closes itself: the form decides (its OnClose, then hide or the end of
 // the program). The close box of a disabled form does nothing.
 void FormWidget::closeEvent(QCloseEvent* event) {
   event->ignore();
-  if (event->spontaneous() && !inputEnabled) return;
+  if (event->spontaneous() && !inputEnabled_) return;
   if (onClose) onClose();
+}
+
+// Qt's own walk along the tab order, less the controls the player cannot see: those beyond
+// the edges of a window that has not yet grown over them.
+bool FormWidget::focusNextPrevChild(bool next) {
+  QWidget* from = focusWidget() != nullptr ? focusWidget() : this;
+  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (!isAncestorOf(w) || w->focusProxy() != nullptr || !(w->focusPolicy() & Qt::TabFocus) ||
+        !InView(w)) {
+      continue;
+    }
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  // Nowhere to go: a control that has gone out of reach does not keep the focus.
+  if (focusWidget() != nullptr && !InView(focusWidget())) focusWidget()->clearFocus();
+  return false;
+}
+
+bool IsWindowKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Space &&
+         (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+}
+
+bool IsEnter(const QKeyEvent* event) {
+  return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+         (event->modifiers() & ~Qt::KeypadModifier) == 0;
+}
+
+bool InClientArea(const QWidget* widget) {
+  QRect seen = widget->rect();
+  for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+    seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+  }
+  return !seen.isEmpty();
+}
+
+bool InView(const QWidget* widget) {
+  return widget->isVisibleTo(widget->window()) && widget->isEnabled() && InClientArea(widget);
+}
+
+namespace {
+// A box modal to the whole program keeps the player from every other window; one modal to
+// its owner, from that window only.
+bool BlockedByBox(const QWidget* window) {
+  for (const QWidget* box : QApplication::topLevelWidgets()) {
+    if (box == window || !box->isVisible()) continue;
+    if (box->windowModality() == Qt::ApplicationModal) return true;
+    if (box->windowModality() == Qt::WindowModal && box->parentWidget() != nullptr &&
+        box->parentWidget()->window() == window) {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool TakesInput(const QWidget* widget) {
+  const QWidget* window = widget->window();
+  const auto* form = dynamic_cast<const FormWidget*>(window);
+  return window->isVisible() && (form == nullptr || form->InputEnabled()) && !BlockedByBox(window);
 }
 
 // ---- Input gate -------------------------------------------------------------------------
@@ -83,10 +178,12 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+  if (event->type() == QEvent::KeyPress) keysInUse = true;
+  if (event->type() == QEvent::MouseButtonPress) keysInUse = false;
   const auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr) return false;
   const auto* form = dynamic_cast<const FormWidget*>(widget->window());
-  return form != nullptr && !form->inputEnabled;
+  return form != nullptr && !form->InputEnabled();
 }
 
 }  // namespace toolkit
@@ -114,9 +211,13 @@ TForm::TForm(TComponent* AOwner, const Design& design)
 TForm::~TForm() { DestroyComponents(); }
 
 void TForm::Loaded() {
+  // Qt leaves out of the chain what takes no focus at all.
   std::vector<TControl*> stops;
   for (int i = 0; i < ComponentCount(); ++i) {
-    if (auto* control = dynamic_cast<TControl*>(Components(i))) stops.push_back(control);
+    auto* control = dynamic_cast<TControl*>(Components(i));
+    if (control != nullptr && WidgetOf(control)->focusPolicy() != Qt::NoFocus) {
+      stops.push_back(control);
+    }
   }
   std::stable_sort(stops.begin(), stops.end(), [](TControl* a, TControl* b) {
     const auto place = [](TControl* c) { return c->TabOrder() < 0 ? INT_MAX : c->TabOrder(); };
@@ -180,8 +281,8 @@ void TForm::SetVisible(const bool& value) {
   }
 }
 
-bool TForm::GetEnabled() const { return FormWidgetOf(this)->inputEnabled; }
-void TForm::SetEnabled(const bool& value) { FormWidgetOf(this)->inputEnabled = value; }
+bool TForm::GetEnabled() const { return FormWidgetOf(this)->InputEnabled(); }
+void TForm::SetEnabled(const bool& value) { FormWidgetOf(this)->SetInputEnabled(value); }
 
 void TForm::Show() {
   FormWidget* form = FormWidgetOf(this);
@@ -227,6 +328,7 @@ struct TApplication::QtState {
 TApplication::TApplication() : TComponent(nullptr) {
   assert(Application == nullptr);
   toolkit::detail::ResetUnitVars();
+  toolkit::keysInUse = false;
   Application = this;
   qt_ = std::make_unique<QtState>();
   if (QCoreApplication::instance() == nullptr) {
@@ -243,6 +345,7 @@ TApplication::TApplication() : TComponent(nullptr) {
     QApplication::installTranslator(&qt_->translator);
   }
   qApp->installEventFilter(&qt_->gate);
+  toolkit::InstallAccessibility();
 }
 
 TApplication::~TApplication() {

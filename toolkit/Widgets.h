@@ -1,10 +1,14 @@
 #pragma once
 // Inside the toolkit: the Qt widgets that draw the forms and controls, and the rules they
 // share for text, clicks and disabled windows.
+#include <QAbstractButton>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QMargins>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -43,12 +47,28 @@ class ClickTracker {
   bool pressed_ = false;
 };
 
+// Whether the window takes the player's input now: it is enabled and no modal box keeps it
+// from the player. Real input is held back by Qt and the input gate; what arrives another
+// way (an assistive tool's action) asks here.
+bool TakesInput(const QWidget* widget);
+
+// Whether the player can reach the control: shown, enabled, and with some of it inside its
+// window's client area as it stands (a window that grows uncovers what lies beyond its edges).
+bool InView(const QWidget* widget);
+bool InClientArea(const QWidget* widget);  // some of it, whether shown or not
+
+// Space is the window's key whatever has the focus, unless a button has it: it goes up to
+// the window. Enter is left to the control, and goes up when the control ignores it.
+bool IsWindowKey(const QKeyEvent* event);
+bool IsEnter(const QKeyEvent* event);
+
 // A visible, enabled control takes every press on it, whether or not it reacts to clicks;
 // a disabled one lets the press through to what lies beneath, as a hidden one does.
 template <class Base>
 class ControlWidget : public Base {
  public:
   template <class... Args>
+  requires std::is_constructible_v<Base, Args&&...>
   explicit ControlWidget(Args&&... args) : Base(std::forward<Args>(args)...) {
     this->setAttribute(Qt::WA_NoMousePropagation);
   }
@@ -60,6 +80,17 @@ class ControlWidget : public Base {
     }
     Base::changeEvent(event);
   }
+  // Before the control's own handling: a group box takes Space in event() itself.
+  bool event(QEvent* event) override {
+    if constexpr (!std::is_base_of_v<QAbstractButton, Base>) {
+      if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+          IsWindowKey(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return false;
+      }
+    }
+    return Base::event(event);
+  }
 };
 
 // The frame around a window's client area: the window system's, or where it reports none,
@@ -67,6 +98,7 @@ class ControlWidget : public Base {
 QMargins FrameOf(const QWidget* window);
 
 // ---- Widgets ----------------------------------------------------------------------------
+// A label that reacts to clicks is a tab stop, and Enter clicks it while it has the focus.
 class LabelWidget : public ControlWidget<QWidget> {
  public:
   explicit LabelWidget(QWidget* parent);
@@ -74,8 +106,13 @@ class LabelWidget : public ControlWidget<QWidget> {
   TColor color = clWindowText;
   bool underline = false;
   bool wordWrap = false;
-  std::function<void()> onClick;
+  std::function<void()> onClick;  // set: the label reacts to clicks
   QFont Font() const;
+  void SetText(const QString& value);  // tells assistive tools
+  void SetClickable(std::function<void()> handler);
+  bool Clickable() const { return bool(onClick); }
+  // A click by the mouse, the keyboard or an assistive tool; false when the window takes none.
+  bool Click();
   // The text broken into the lines it is drawn in; kept until the text or the width changes.
   const QStringList& Lines();
 
@@ -84,6 +121,7 @@ class LabelWidget : public ControlWidget<QWidget> {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ClickTracker tracker_;
@@ -92,26 +130,71 @@ class LabelWidget : public ControlWidget<QWidget> {
   QStringList lines_;
 };
 
+// A button of its own class, so that assistive tools get the toolkit's account of it
+// rather than Qt's (which would let them press it in a disabled window).
+class ButtonWidget : public ControlWidget<QPushButton> {
+  Q_OBJECT
+
+ public:
+  using ControlWidget::ControlWidget;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Likewise a group box: assistive tools learn when it lies beyond the window's edges.
+class GroupBoxWidget : public ControlWidget<QGroupBox> {
+  Q_OBJECT
+
+ public:
+  using ControlWidget::ControlWidget;
+};
+
 // The client area of a form. Input to a disabled form, its close box included, is eaten
-// by the application's input gate while its controls keep their look.
+// by the application's input gate while its controls keep their look. Space, and Enter that
+// no control takes, click its bare area; Tab and Shift+Tab stop only where the player can see.
 class FormWidget : public QWidget {
  public:
   FormWidget();
-  bool inputEnabled = true;
+  bool InputEnabled() const { return inputEnabled_; }
+  void SetInputEnabled(bool value);  // tells assistive tools
   std::function<void()> onClick;
   std::function<void()> onClose;
+  // A click on the bare area, by the mouse, the keyboard or an assistive tool; false when
+  // the window takes none.
+  bool Click();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   ClickTracker tracker_;
+  bool inputEnabled_ = true;
 };
 
-// Eats mouse and keyboard input meant for a disabled form.
+// The control a widget draws, or nullptr.
+TControl* ControlOf(const QObject* widget);
+namespace detail {
+void SetControlOf(QWidget* widget, TControl* control);
+}
+
+// Gives the toolkit's own controls and windows their names, roles, states and actions for
+// assistive tools (screen readers); once per process.
+void InstallAccessibility();
+// Tells assistive tools that the object's name, or the window's state, changed.
+void TellNameChanged(QWidget* widget);
+void TellStateChanged(QWidget* widget);
+
+// Whether the player's last press was a key rather than a mouse button.
+extern bool keysInUse;
+
+// Eats mouse and keyboard input meant for a disabled form, and keeps keysInUse.
 class InputGate : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "toolkit/Platform.h"
+#include "toolkit/Widgets.h"
 
 namespace driver {
 namespace {
@@ -253,15 +254,22 @@ void QueueMouse(QWindow* window, QPoint at, int presses, long long time) {
   }
 }
 
-void QueueKey(QWindow* window, int key) {
-  const QString text = key == Qt::Key_Return   ? QStringLiteral("\r")
-                       : key == Qt::Key_Escape ? QString(QChar(27))
-                       : key == Qt::Key_Space  ? QStringLiteral(" ")
-                                               : QString();
-  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, Qt::NoModifier,
-                                                   text);
-  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, Qt::NoModifier,
-                                                   text);
+// What the keyboard sends: the key, and the text it types.
+void QueueKey(QWindow* window, int key, int modifiers = Qt::NoModifier) {
+  const auto mods = Qt::KeyboardModifiers(modifiers);
+  QString text;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    text = QStringLiteral("\r");
+  } else if (key == Qt::Key_Escape) {
+    text = QString(QChar(27));
+  } else if (key == Qt::Key_Tab) {
+    text = QStringLiteral("\t");
+  } else if (key == Qt::Key_Space || (key > Qt::Key_Space && key < 0x10000)) {
+    text = QString(QChar(key));
+    if (!(mods & Qt::ShiftModifier)) text = text.toLower();
+  }
+  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, mods, text);
+  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, mods, text);
 }
 
 QWindow* WindowOf(TForm* form) {
@@ -405,9 +413,16 @@ void Program::CloseBox(TForm* form) {
   });
 }
 
-void Program::Key(TForm* form, int key) {
+void Program::Key(TForm* form, int key, int modifiers) {
   Run([=] {
-    if (QWindow* window = WindowOf(form)) QueueKey(window, key);
+    if (QWindow* window = WindowOf(form)) QueueKey(window, key, modifiers);
+  });
+}
+
+TControl* Program::Focused(TForm* form) {
+  return On([=]() -> TControl* {
+    const QWidget* focus = WidgetOf(form)->focusWidget();
+    return focus != nullptr ? toolkit::ControlOf(focus) : nullptr;
   });
 }
 

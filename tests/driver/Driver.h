@@ -54,9 +54,13 @@ class Program {
   void DoubleClick(TControl* control);
   void DoubleClick(TForm* form);
   void DoubleClickAt(TForm* form, int x, int y);
-  void CloseBox(TForm* form);      // the close box of the title bar
-  void Key(TForm* form, int key);  // a key pressed and released in the window
-  void Advance(int ms);            // the virtual clock; due timers tick in order
+  void CloseBox(TForm* form);  // the close box of the title bar
+  // A key pressed and released in the window, as the keyboard sends it when the window has
+  // the keyboard: to the window's focus. Shift+Tab is Qt::Key_Backtab with Qt::ShiftModifier.
+  void Key(TForm* form, int key, int modifiers = 0);
+  // The control that has the window's focus, or nullptr.
+  TControl* Focused(TForm* form);
+  void Advance(int ms);  // the virtual clock; due timers tick in order
 
   // ---- Boxes ----------------------------------------------------------------------------
   bool BoxOpen();

@@ -1,0 +1,167 @@
+// The whole game played with the keyboard alone: Tab and Shift+Tab to move, Enter to click a
+// label or press a button, Space to move the devil's script on, Enter and Esc in the boxes.
+// Going from one window to another is the desktop's business (its window switcher): the
+// keys go to the window named in each call.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+#include <Qt>
+
+#include "shell/Zulmara.h"
+#include "tests/game_steps.h"
+
+using driver::Program;
+using namespace steps;
+
+namespace {
+
+// Tab until the control has the focus; fails when the keys cannot reach it.
+void TabTo(Program& game, TForm* form, TControl* control) {
+  for (int tabs = 0; tabs < 20 && game.Focused(form) != control; ++tabs) {
+    game.Key(form, Qt::Key_Tab);
+  }
+  ASSERT_EQ(game.Focused(form), control) << "Tab does not reach it";
+}
+
+// Moves the focus to the label or button and presses Enter on it.
+void Choose(Program& game, TForm* form, TControl* control) {
+  TabTo(game, form, control);
+  game.Key(form, Qt::Key_Return);
+}
+
+void Space(Program& game) { game.Key(Form1, Qt::Key_Space); }
+
+// "Качнуться" has the focus at the start; Space presses it, then moves the script on.
+void ToTheAnswersByKeys(Program& game) {
+  ASSERT_EQ(game.Focused(Form1), Form1->Button1);
+  Space(game);
+  game.Advance(13 * 300 + 32 * 50);
+  EXPECT_GE(game.Read(Form1->Height), 265);
+  for (int step = 1; step <= 3; ++step) Space(game);
+  game.Advance(13 * 300);
+  Space(game);
+  EXPECT_EQ(game.Read(Form1->Label2->Caption), "Чайник");
+  Space(game);
+  game.Advance(38 * 50);
+  ASSERT_EQ(game.Read(DialogStep), 5);
+}
+
+TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
+  Program game(RunGame);
+  ToTheAnswersByKeys(game);
+  Choose(game, Form1, Form1->Answer3);
+  for (TLabel* answer : {Form1->Answer2, Form1->Answer1, Form1->Answer2}) {
+    Space(game);  // the next riddle, whatever has the focus
+    Choose(game, Form1, answer);
+  }
+  EXPECT_EQ(game.Read(Form1->ProgressBar1->Position), 100);
+  Space(game);
+  ASSERT_TRUE(game.BoxOpen());
+  EXPECT_EQ(game.OpenBox().text,
+            "Чёрт убил Вас, т.е. забрал с собой в ад. Теперь Вас ждут другие приключения!");
+  game.KeyToBox(Qt::Key_Return);
+  Choose(game, Form1, Form1->Button2);  // "Далее"
+  ASSERT_TRUE(game.Read(Form2->Visible));
+
+  // The hub: the introduction, then the tasks.
+  for (int page = 0; page < 4; ++page) Choose(game, Form2, Form2->Label2);
+  EXPECT_EQ(game.Read(Form2->Label1->Caption), LastPage);
+  Choose(game, Form2, Form2->Button1);
+  ASSERT_TRUE(game.Read(Form3->Visible));
+
+  const auto task = [&] { Choose(game, Form3, Form3->Label2); };
+  const auto showdown = [&] {
+    TabTo(game, Form2, Form2->Button2);
+    game.Key(Form2, Qt::Key_Space);  // Space presses a button as Enter does
+    ASSERT_TRUE(game.BoxOpen());
+    EXPECT_EQ(game.OpenBox().text, Fought);
+    game.KeyToBox(Qt::Key_Return);
+  };
+  const auto ask = [&](TButton* button, int answer) {
+    Choose(game, Form2, button);
+    ASSERT_TRUE(game.BoxOpen());
+    EXPECT_EQ(game.OpenBox().caption, String(button->Caption));
+    game.KeyToBox(answer);
+  };
+  task();  // Billy's shares
+  showdown();
+  ask(Form2->Button3, Qt::Key_Escape);  // Esc says no
+  EXPECT_EQ(StatsOf(game), (Stats{"100", "70", "5"}));
+  ask(Form2->Button3, Qt::Key_Return);  // Enter says yes
+  EXPECT_EQ(StatsOf(game), (Stats{"100", "20", "35"}));
+  task();  // the sinner
+  ask(Form2->Button4, Qt::Key_Return);
+  task();  // the headman
+  EXPECT_EQ(game.Read(Form3->GroupBox1->Caption), "Влиятельный чёрт:");
+  for (int shift = 0; shift < 6; ++shift) ask(Form2->Button4, Qt::Key_Return);
+  ask(Form2->Button3, Qt::Key_Return);
+  for (int fight = 0; fight < 9; ++fight) showdown();
+  EXPECT_EQ(StatsOf(game), (Stats{"30", "140", "10"}));
+  EXPECT_EQ(game.Read(Form2->Label1->Caption), Praise);
+
+  task();  // the fight with the devil
+  ASSERT_TRUE(game.BoxOpen());
+  EXPECT_EQ(game.OpenBox().text, Victory);
+  game.KeyToBox(Qt::Key_Return);
+  ASSERT_TRUE(game.Read(Form4->Visible));
+  Choose(game, Form4, Form4->Label4);  // the author's page
+  EXPECT_EQ(game.OpenedUrls(), std::vector<std::string>{"http://melvigor.example"});
+  Choose(game, Form4, Form4->Button1);  // "GAME OVER"
+  EXPECT_TRUE(game.Ended());
+  EXPECT_EQ(game.ExitCode(), 0);
+}
+
+// The hub opened with the keys shows at once which label Enter will click; opened with the
+// mouse, it looks as it always has.
+TEST(Keyboard, AWindowOpenedWithTheKeysShowsWhereItsFocusIs) {
+  const auto look = [](Program& game) {
+    return game.On([] { return WidgetOf(Form2->Label2)->grab().toImage(); });
+  };
+  const auto openTheHub = [&](bool keys) {
+    Program game(RunGame);
+    const QImage unfocused = look(game);
+    game.On([] {
+      Form1->Width = 460;  // grown over "Далее", as the prologue's end finds it
+      Form1->Height = 270;
+      Form1->Button2->Visible = true;
+    });
+    if (keys) {
+      Choose(game, Form1, Form1->Button2);
+    } else {
+      game.Click(Form1->Button2);
+    }
+    EXPECT_EQ(game.Focused(Form2), Form2->Label2);
+    return look(game) != unfocused;
+  };
+  EXPECT_FALSE(openTheHub(false)) << "opened with the mouse: no focus rectangle";
+  EXPECT_TRUE(openTheHub(true)) << "opened with the keys: a focus rectangle";
+}
+
+TEST(Keyboard, TheDevilsEndingsAreReachedWithTheKeys) {
+  const struct {
+    const char* what;
+    TLabel* TForm1::*answer;  // nullptr: Space instead of an answer
+    const char* message;      // nullptr: the program ends without one
+  } cases[] = {
+      {"no answer at the first question", nullptr,
+       "Зря Вы разозлили дьявола. Вас назначили сисадмином над такими же нубами. Через год Вас "
+       "убило футбольным мячом на Чемпионате Мира."},
+      {"\"Пойти спать\"", &TForm1::Answer2, nullptr},
+  };
+  for (const auto& c : cases) {
+    Program game(RunGame);
+    ToTheAnswersByKeys(game);
+    if (c.answer != nullptr) Choose(game, Form1, Form1->*c.answer);
+    Space(game);
+    if (c.message != nullptr) {
+      ASSERT_TRUE(game.BoxOpen()) << c.what;
+      EXPECT_EQ(game.OpenBox().text, c.message) << c.what;
+      game.KeyToBox(Qt::Key_Return);
+    }
+    EXPECT_TRUE(game.Ended()) << c.what;
+    EXPECT_EQ(game.ExitCode(), 0) << c.what;
+  }
+}
+
+}  // namespace
