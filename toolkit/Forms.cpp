@@ -16,6 +16,7 @@
 #include <climits>
 
 #include "Dialogs.h"
+#include "Display.h"
 #include "Platform.h"
 #include "Widgets.h"
 
@@ -335,7 +336,7 @@ TApplication::TApplication() : TComponent(nullptr) {
   Application = this;
   qt_ = std::make_unique<QtState>();
   if (QCoreApplication::instance() == nullptr) {
-    qt_->app = std::make_unique<QApplication>(qt_->argc, qt_->argv);
+    qt_->app = toolkit::StartQt(qt_->argc, qt_->argv);
   } else {
     QApplication::setWindowIcon(QIcon());  // nothing of an earlier program's
   }
