@@ -327,6 +327,7 @@ struct TApplication::QtState {
   QTranslator translator;
   toolkit::InputGate gate;
   int font = -1;
+  std::unique_ptr<QObject> otherIconSizes;
 };
 
 TApplication::TApplication() : TComponent(nullptr) {
@@ -359,23 +360,66 @@ TApplication::~TApplication() {
   Application = nullptr;
 }
 
-void TApplication::SetIcon(const TPictureBytes& value) {
-  QIcon icon;
-  for (const TPictureBytes::Bytes& size : value.Sizes()) {
-    // Read as PNG and nothing else: guessing the format would load every image plugin first,
-    // which is a good part of the program's start-up.
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(size.data()), qsizetype(size.size()));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage picture = reader.read();
-    if (picture.isNull()) throw Exception("The application icon is not a picture");
-    icon.addPixmap(QPixmap::fromImage(picture));
+namespace {
+
+// One size of the icon. Read as PNG and nothing else: guessing the format would load every
+// image plugin first, which is a good part of the program's start-up.
+QImage ReadIcon(TPictureBytes::Bytes file) {
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+// The icon's other sizes, for dense screens and large taskbars, come once the first window
+// has been painted: decoding them all before would hold up the first window by a fifth.
+class OtherIconSizes : public QObject {
+ public:
+  OtherIconSizes(QIcon icon, std::span<const TPictureBytes::Bytes> files)
+      : icon_(std::move(icon)), files_(files) {
+    qApp->installEventFilter(this);
   }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      qApp->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this, [this] { Add(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void Add() {
+    for (const TPictureBytes::Bytes& file : files_) {
+      const QImage picture = ReadIcon(file);
+      if (!picture.isNull()) icon_.addPixmap(QPixmap::fromImage(picture));
+    }
+    QApplication::setWindowIcon(icon_);
+  }
+
+  QIcon icon_;
+  std::span<const TPictureBytes::Bytes> files_;
+};
+
+}  // namespace
+
+void TApplication::SetIcon(const TPictureBytes& value) {
+  const std::span<const TPictureBytes::Bytes> sizes = value.Sizes();
+  const QImage picture = ReadIcon(sizes.front());
+  if (picture.isNull()) throw Exception("The application icon is not a picture");
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(picture));
   icon_ = value;
   // Windows without an icon of their own show it.
   QApplication::setWindowIcon(icon);
+  qt_->otherIconSizes.reset();
+  if (sizes.size() > 1) {
+    qt_->otherIconSizes = std::make_unique<OtherIconSizes>(icon, sizes.subspan(1));
+  }
 }
 
 void TApplication::Adopt(TForm* form) {

@@ -100,7 +100,8 @@ class TApplication : public TComponent {
   Property<&TApplication::GetTitle, &TApplication::SetTitle> Title{this};
   // The icon of the application and of every window and box it opens: picture bytes (PNG)
   // carried by the program, at one size or several; every window offers the window system
-  // all of them. Bytes that are no picture raise Exception and change nothing.
+  // all of them, the first at once and the others from the first window's first paint on.
+  // Bytes whose first size is no picture raise Exception and change nothing.
   Property<&TApplication::GetIcon, &TApplication::SetIcon> Icon{this};
   Property<&TApplication::GetTerminated> Terminated{this};
   Property<&TApplication::GetMainForm> MainForm{this};

@@ -233,9 +233,10 @@ class OnADenseScreen(unittest.TestCase):
         self.assertEqual((g.x - real.left, g.y - real.top),
                          (game.px((SCREEN[0] - width) // 2), game.px((SCREEN[1] - height) // 2)))
         # Every size of the icon, each in as many screen pixels as the window pixels it covers,
-        # up to the largest the program carries.
-        self.assertEqual(game.icon_sizes(prologue),
-                         sorted({min(game.px(size), ICON_SIZES[-1]) for size in ICON_SIZES}))
+        # up to the largest the program carries; all but the first come once the window is
+        # painted.
+        sizes = sorted({min(game.px(size), ICON_SIZES[-1]) for size in ICON_SIZES})
+        wait_for("every size of the icon", lambda: game.icon_sizes(prologue) == sizes, WAIT)
         game.screenshot("prologue")
 
         empty_bar = game.look(prologue, BAR)
