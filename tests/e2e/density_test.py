@@ -14,7 +14,6 @@ every window and box stays in DIR."""
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,11 +22,12 @@ import unittest
 from dataclasses import astuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_test  # noqa: E402
 from e2e_test import (ANSWER, BAR, BARE, CARRY_OUT, CREDITS, EAT_AND_SLEEP,  # noqa: E402
                       GAME_OVER, HUB, HUB_NEXT, HUB_SPEECH, LEVEL_UP, MESSAGE, NEXT, PROLOGUE,
                       SHOWDOWN, SPEECH, TASK_TEXT, TASKS, TASKS_BUTTON, TOOL_WINDOW_FRAME,
                       TOP_RIGHT_LABEL, WAIT, WORK, outer_limit)
-from xsession import SCREEN, Frame, Session, Timeout, dies_with_us, wait_for  # noqa: E402
+from xsession import SCREEN, Frame, Session, Timeout, wait_for  # noqa: E402
 
 OPTIONS = None
 SESSION = None
@@ -42,67 +42,19 @@ def rounded(value):
     return int(value + 0.5)
 
 
-class DenseGame:
+class DenseGame(e2e_test.Game):
     """One run of the program on the dense screen, and the player in front of it."""
 
     def __init__(self, test):
-        self.test = test
-        self.s = SESSION
+        super().__init__(test, {"QT_SCALE_FACTOR": str(OPTIONS.scale)})
         self.scale = OPTIONS.scale
-        self.artefacts = os.path.join(OPTIONS.artefacts, test.id().split(".")[-1])
-        shutil.rmtree(self.artefacts, ignore_errors=True)
-        os.makedirs(self.artefacts)
-        self.shots = 0
         self.boxes_seen = set()
-        home = tempfile.mkdtemp(prefix="home-", dir=SESSION.workdir)
-        runtime = os.path.join(home, "runtime")
-        os.mkdir(runtime, 0o700)
-        env = {"PATH": "/usr/bin:/bin", "DISPLAY": SESSION.display, "HOME": home,
-               "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8",
-               "QT_SCALE_FACTOR": str(self.scale)}
-        self.log = open(os.path.join(self.artefacts, "program.log"), "w")
-        self.process = subprocess.Popen([OPTIONS.game], env=env, stdout=self.log,
-                                        stderr=self.log, stdin=subprocess.DEVNULL,
-                                        preexec_fn=dies_with_us)
-        test.addCleanup(self.stop)
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.screenshot("left-running")
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-
-    def screenshot(self, name):
-        self.shots += 1
-        self.s.screenshot(os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png"))
 
     def px(self, value):
         """Window pixels to screen pixels."""
         return rounded(value * self.scale)
 
     # ---- Windows ------------------------------------------------------------------------
-
-    def window(self, title):
-        found = wait_for(f'window "{title}"', lambda: self.ended() or
-                         self.s.windows(self.process.pid, title), WAIT)
-        if found is True:
-            self.test.fail(f'the program ended (exit {self.process.returncode}) instead of '
-                           f'showing "{title}"')
-        self.test.assertEqual(len(found), 1, f'one window "{title}"')
-        if self.s.wm:
-            wait_for(f'the frame of "{title}"', lambda: self.s.frame_extents(found[0]), WAIT)
-        return found[0]
-
-    def gone(self, title):
-        wait_for(f'window "{title}" to go', lambda: not self.s.windows(self.process.pid, title),
-                 WAIT)
-
-    def ended(self):
-        return self.process.poll() is not None
-
-    def geometry(self, window):
-        return self.s.geometry(window)
 
     def real_frame(self, window):
         return self.s.frame_extents(window) or Frame(0, 0, 0, 0)
@@ -315,8 +267,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zulmara-dense-") as workdir:
         SESSION = Session(workdir, os.path.join(OPTIONS.artefacts, "session.log"), OPTIONS.wm,
                           screen)
+        e2e_test.OPTIONS, e2e_test.SESSION = OPTIONS, SESSION  # for the runs of the game
         try:
-            result = unittest.main(argv=[sys.argv[0], "-v"] + rest, exit=False).result
+            runner = unittest.TextTestRunner(resultclass=e2e_test.Reporting, verbosity=2)
+            result = unittest.main(argv=[sys.argv[0]] + rest, testRunner=runner,
+                                   exit=False).result
         finally:
             SESSION.close()
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -71,7 +71,8 @@ def outer_limit(start, limit, frame_size):
 class Game:
     """One run of the program, with the player in front of it."""
 
-    def __init__(self, test):
+    def __init__(self, test, env=None):
+        """env: more of the program's environment."""
         self.test = test
         self.s = SESSION
         name = test.id().split(".")[-1]
@@ -95,7 +96,7 @@ class Game:
         os.chmod(recorder, 0o755)
         env = {"PATH": bin_dir + os.pathsep + "/usr/bin:/bin", "DISPLAY": SESSION.display,
                "HOME": home, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb",
-               "LANG": "C.UTF-8"}
+               "LANG": "C.UTF-8", **(env or {})}
         self.log = open(os.path.join(self.artefacts, "program.log"), "w")
         self.process = subprocess.Popen([OPTIONS.game], env=env, stdout=self.log,
                                         stderr=self.log, stdin=subprocess.DEVNULL,
