@@ -239,9 +239,13 @@ TEST(Accessibility, EveryControlHasItsRoleNameStateAndActions) {
            {C(Form4->Label4),
             QAccessible::Link,
             "http://melvigor.example",
-            {"focusable", "focused", "linked"},
+            {"focusable", "linked"},
             Press_},
-           {C(Form4->Button1), QAccessible::PushButton, "GAME OVER", {"focusable"}, Press_},
+           {C(Form4->Button1),
+            QAccessible::PushButton,
+            "GAME OVER",
+            {"focusable", "focused"},
+            Press_},
        }},
   };
   for (const Scene& scene : scenes) {

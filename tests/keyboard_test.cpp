@@ -164,4 +164,126 @@ TEST(Keyboard, TheDevilsEndingsAreReachedWithTheKeys) {
   }
 }
 
+// A mouse player at the first riddle clicks into its text to read on and presses the keys
+// that scroll a text: the riddle stays, whichever key it is. At a riddle a click on the bare
+// window would end the game.
+TEST(Keyboard, TheRiddlesTextKeepsItsKeys) {
+  Program game(RunGame);
+  game.Click(Form1->Button1);
+  game.Advance(13 * 300 + 32 * 50);
+  for (int step = 1; step <= 3; ++step) game.Click(Form1);
+  game.Advance(13 * 300);
+  game.Click(Form1);
+  game.Click(Form1);
+  game.Advance(38 * 50);
+  game.Click(Form1->Answer3);
+  game.Click(Form1);
+  ASSERT_EQ(game.Read(DialogStep), 8);
+  const String riddle = game.Read(Form1->Memo1->Text);
+  game.Click(Form1->Memo1);
+  ASSERT_EQ(game.Focused(Form1), Form1->Memo1);
+
+  const struct {
+    const char* what;
+    int key, modifiers = 0, repeats = 0;
+  } keys[] = {
+      {"Space", Qt::Key_Space},
+      {"Space held", Qt::Key_Space, 0, 5},
+      {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier},
+      {"Enter", Qt::Key_Return},
+      {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier},
+      {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier},
+      {"PageDown", Qt::Key_PageDown},
+      {"PageUp", Qt::Key_PageUp},
+      {"Down", Qt::Key_Down},
+      {"Up", Qt::Key_Up},
+      {"Left", Qt::Key_Left},
+      {"Right", Qt::Key_Right},
+      {"Home", Qt::Key_Home},
+      {"End", Qt::Key_End},
+      {"Esc", Qt::Key_Escape},
+  };
+  for (const auto& k : keys) {
+    game.Key(Form1, k.key, k.modifiers, k.repeats);
+    ASSERT_FALSE(game.Ended()) << k.what;
+    EXPECT_EQ(game.Read(DialogStep), 8) << k.what;
+    EXPECT_EQ(game.Read(Form1->Memo1->Text), riddle) << k.what;
+    EXPECT_EQ(game.Focused(Form1), Form1->Memo1) << k.what;
+  }
+
+  // Out of the text with the keys, Space clicks the window again: the riddle unanswered.
+  game.Key(Form1, Qt::Key_Tab);
+  EXPECT_NE(game.Focused(Form1), Form1->Memo1);
+  Space(game);
+  EXPECT_TRUE(game.Ended());
+  EXPECT_EQ(game.ExitCode(), 0);
+}
+
+// The credits open on "GAME OVER": Enter ends the game, and Tab reaches the author's page.
+TEST(Keyboard, TheCreditsOpenOnGameOver) {
+  for (const bool tab : {false, true}) {
+    Program game(RunGame);
+    game.On([] {
+      Form1->Hide();
+      Form4->Show();
+    });
+    ASSERT_EQ(game.Focused(Form4), Form4->Button1);
+    if (tab) {
+      game.Key(Form4, Qt::Key_Tab);
+      EXPECT_EQ(game.Focused(Form4), Form4->Label4);
+      game.Key(Form4, Qt::Key_Tab);
+      ASSERT_EQ(game.Focused(Form4), Form4->Button1);
+    }
+    game.Key(Form4, Qt::Key_Return);
+    EXPECT_TRUE(game.Ended());
+    EXPECT_EQ(game.ExitCode(), 0);
+  }
+}
+
+// Each window opens on its first designed tab stop that the player can use.
+TEST(Keyboard, EachWindowOpensOnItsFirstUsableTabStop) {
+  Program game(RunGame);
+  EXPECT_EQ(game.Focused(Form1), Form1->Button1);
+  ArriveInTheHub(game);
+  EXPECT_EQ(game.Focused(Form2), Form2->Label2) << "the buttons wait for the introduction";
+  ReadTheIntroduction(game);
+  game.Click(Form2->Button1);
+  EXPECT_EQ(game.Focused(Form3), Form3->Label2) << "no designed tab stop";
+}
+
+// The prologue's strip: the level-up button, disabled once pressed, leaves the focus to no
+// one. Switching to another program and back must not put it on an answer beyond the edge.
+TEST(Keyboard, AnActivatedWindowKeepsItsFocusInView) {
+  Program game(RunGame);
+  game.Click(Form1->Button1);
+  game.Advance(13 * 300 + 32 * 50);
+  game.Activate(nullptr);
+  game.Activate(Form1);
+  for (TLabel* answer : {Form1->Answer1, Form1->Answer2, Form1->Answer3}) {
+    EXPECT_NE(game.Focused(Form1), answer);
+  }
+  Space(game);
+  EXPECT_EQ(game.Read(DialogStep), 1);
+}
+
+// A mouse player who answers a box with Enter finds the window as the mouse left it, with no
+// focus rectangle on the button they clicked.
+TEST(Keyboard, ABoxAnsweredWithTheKeysShowsNoFocusAfterwards) {
+  const auto afterShowdown = [](bool enter) {
+    Program game(RunGame);
+    ReadyToPlay(game);
+    game.Click(Form2->Button2);
+    EXPECT_EQ(game.OpenBox().text, Fought);
+    if (enter) {
+      game.KeyToBox(Qt::Key_Return);
+    } else {
+      game.Answer(IDOK);
+    }
+    EXPECT_FALSE(game.BoxOpen());
+    game.Activate(Form2);  // as the desktop gives the window back the keyboard
+    return game.On([] { return WidgetOf(Form2->Button2)->grab().toImage(); });
+  };
+  EXPECT_EQ(afterShowdown(true), afterShowdown(false));
+}
+
 }  // namespace

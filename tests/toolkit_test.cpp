@@ -502,26 +502,53 @@ TEST(Keyboard, TabAndShiftTabStopOnlyWhereThePlayerCanReach) {
 // button and otherwise clicks the window's bare area, as Enter does where nothing takes it.
 TEST(Keyboard, EnterAndSpaceClickAsTheMouseDoes) {
   enum Target { Form, Label, Button, Inner, Nobody };
+  constexpr int NoFocus = -1;  // the button disabled and the labels hidden: nothing focused
   const struct {
     const char* what;
     int tabs;  // Tab presses from the first tab stop, the button
     int key;
     Target expected;
+    int modifiers = 0;
+    int repeats = 0;  // a held key: its repeats before it is let go
   } cases[] = {
       {"Space on the button", 0, Qt::Key_Space, Button},
       {"Enter on the button", 0, Qt::Key_Return, Button},
-      {"Enter on the keypad", 0, Qt::Key_Enter, Button},
+      {"Enter on the keypad", 0, Qt::Key_Enter, Button, Qt::KeypadModifier},
       {"Enter on a label", 1, Qt::Key_Return, Label},
       {"Space on a label", 1, Qt::Key_Space, Form},
       {"Enter on a label in a group box", 2, Qt::Key_Return, Inner},
       {"Space on a label in a group box", 2, Qt::Key_Space, Form},
+      {"Enter on nothing", NoFocus, Qt::Key_Return, Form},
+      {"Space on nothing", NoFocus, Qt::Key_Space, Form},
       {"Esc", 1, Qt::Key_Escape, Nobody},
       {"a letter", 1, Qt::Key_A, Nobody},
+      // One press, one click, plain keys only, whatever has the focus.
+      {"Enter held on the button", 0, Qt::Key_Return, Button, 0, 5},
+      {"Space held on the button", 0, Qt::Key_Space, Button, 0, 5},
+      {"Enter held on a label", 1, Qt::Key_Return, Label, 0, 5},
+      {"Space held on a label", 1, Qt::Key_Space, Form, 0, 5},
+      {"Enter held on nothing", NoFocus, Qt::Key_Return, Form, 0, 5},
+      {"Ctrl+Enter on the button", 0, Qt::Key_Return, Nobody, Qt::ControlModifier},
+      {"Alt+Enter on the button", 0, Qt::Key_Return, Nobody, Qt::AltModifier},
+      {"Ctrl+Space on the button", 0, Qt::Key_Space, Nobody, Qt::ControlModifier},
+      {"Ctrl+Enter on a label", 1, Qt::Key_Return, Nobody, Qt::ControlModifier},
+      {"Alt+Enter on a label", 1, Qt::Key_Return, Nobody, Qt::AltModifier},
+      {"Shift+Space on a label", 1, Qt::Key_Space, Nobody, Qt::ShiftModifier},
+      {"Ctrl+Enter on nothing", NoFocus, Qt::Key_Return, Nobody, Qt::ControlModifier},
+      {"Alt+Space on nothing", NoFocus, Qt::Key_Space, Nobody, Qt::AltModifier},
   };
   for (const auto& c : cases) {
     Program p(RunTestProgram);
+    if (c.tabs == NoFocus) {
+      p.On([] {
+        Probe->Button->Enabled = false;
+        Probe->Label->Visible = false;
+        Probe->Inner->Visible = false;
+      });
+      ASSERT_EQ(FocusOf(p), "nothing") << c.what;
+    }
     for (int i = 0; i < c.tabs; ++i) p.Key(Probe, Qt::Key_Tab);
-    p.Key(Probe, c.key);
+    p.Key(Probe, c.key, c.modifiers, c.repeats);
     const int counts[] = {p.Read(Probe->formClicks), p.Read(Probe->labelClicks),
                           p.Read(Probe->buttonClicks), p.Read(Probe->innerClicks)};
     for (int target = Form; target <= Inner; ++target) {
@@ -564,6 +591,25 @@ TEST_F(Toolkit, ALabelFocusedWithTheKeysIsDrawnWithAFocusRectangle) {
   EXPECT_NE(look(), unfocused);
   p.Key(Probe, Qt::Key_Tab);
   EXPECT_EQ(look(), unfocused);
+}
+
+// The button the window's first show gives the focus to looks as it would without it: the
+// focus shows once the player moves it with the keys, whatever the style's habit.
+TEST_F(Toolkit, AButtonShowsItsFocusOnlyOnceTheKeysMoveIt) {
+  const auto look = [&] { return p.On([] { return WidgetOf(Probe->Button)->grab().toImage(); }); };
+  const QImage unfocused = p.On([] {
+    QWidget* button = WidgetOf(Probe->Button);
+    button->clearFocus();
+    const QImage image = button->grab().toImage();
+    button->setFocus(Qt::ActiveWindowFocusReason);
+    return image;
+  });
+  ASSERT_EQ(FocusOf(p), "Button");
+  EXPECT_EQ(look(), unfocused);
+  p.Key(Probe, Qt::Key_Tab);
+  p.Key(Probe, Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(FocusOf(p), "Button");
+  EXPECT_NE(look(), unfocused);
 }
 
 // ---- Boxes ------------------------------------------------------------------------------

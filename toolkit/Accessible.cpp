@@ -61,8 +61,7 @@ class ControlAccessible : public QAccessibleWidget {
     return state;
   }
   QStringList actionNames() const override {
-    return Acts() && TakesInput(widget()) && InView(widget()) ? QStringList{pressAction()}
-                                                              : QStringList{};
+    return Acts() && CanClick(widget()) ? QStringList{pressAction()} : QStringList{};
   }
   void doAction(const QString& name) override {
     if (name == pressAction())
@@ -99,7 +98,7 @@ class LabelAccessible : public ControlAccessible {
 
  protected:
   bool Acts() const override { return Label()->Clickable(); }
-  void Press() override { Label()->Click(); }
+  void Press() override { Click(widget()); }
 
  private:
   LabelWidget* Label() const { return static_cast<LabelWidget*>(widget()); }
@@ -122,7 +121,7 @@ class ButtonAccessible : public ControlAccessible {
 
  protected:
   bool Acts() const override { return true; }
-  void Press() override { Button()->click(); }
+  void Press() override { Click(widget()); }
   QString Key() const override { return QStringLiteral("space"); }
 
  private:
@@ -173,10 +172,10 @@ class FormAccessible : public QAccessibleWidget {
     return state;
   }
   QStringList actionNames() const override {
-    return Clicks() && TakesInput(Form()) ? QStringList{pressAction()} : QStringList{};
+    return Clicks() && CanClick(Form()) ? QStringList{pressAction()} : QStringList{};
   }
   void doAction(const QString& name) override {
-    if (name == pressAction() && Clicks()) Later(Form(), [this] { Form()->Click(); });
+    if (name == pressAction() && Clicks()) Later(Form(), [this] { Click(Form()); });
   }
   QStringList keyBindingsForAction(const QString& name) const override {
     return name == pressAction() && Clicks() ? QStringList{QStringLiteral("space")} : QStringList{};

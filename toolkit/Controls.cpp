@@ -11,7 +11,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -99,12 +101,6 @@ void LabelWidget::SetClickable(std::function<void()> handler) {
   setFocusPolicy(onClick ? Qt::TabFocus : Qt::NoFocus);
 }
 
-bool LabelWidget::Click() {
-  if (!onClick || !TakesInput(this)) return false;
-  onClick();
-  return true;
-}
-
 QFont LabelWidget::Font() const {
   QFont font = WindowFont();
   font.setUnderline(underline);
@@ -124,7 +120,7 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     top += LinePitch();
   }
   // The focus shows as the window's buttons show it: once the player moves it with the keys.
-  if (hasFocus()) {
+  if (ShowsFocus(this)) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
     focus.backgroundColor = palette().color(QPalette::Window);
@@ -145,18 +141,10 @@ const QStringList& LabelWidget::Lines() {
 void LabelWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
 
 void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (tracker_.Feed(event, this)) Click();
+  if (tracker_.Feed(event, this)) Click(this);
 }
 
 void LabelWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
-
-void LabelWidget::keyPressEvent(QKeyEvent* event) {
-  if (IsEnter(event) && Clickable() && InView(this)) {
-    if (!event->isAutoRepeat()) Click();
-    return;
-  }
-  ControlWidget::keyPressEvent(event);
-}
 
 }  // namespace toolkit
 
@@ -213,13 +201,18 @@ void TLabel::AdjustBounds() {
 // ---- Button -----------------------------------------------------------------------------
 
 namespace toolkit {
-// Enter presses the focused button, as Space does.
-void ButtonWidget::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    click();
-    return;
-  }
-  ControlWidget::keyPressEvent(event);
+// The keys reach the game through WindowKey; the pointer through Qt's own click.
+ButtonWidget::ButtonWidget(const QString& text) : ControlWidget(text) {
+  connect(this, &QPushButton::clicked, [this] { Click(this); });
+}
+
+// The focus shows once the player moves it with the keys, whatever the style's own habit.
+void ButtonWidget::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  if (!ShowsFocus(this)) option.state &= ~QStyle::State_HasFocus;
+  painter.drawControl(QStyle::CE_PushButton, option);
 }
 }  // namespace toolkit
 
@@ -227,9 +220,9 @@ TButton::TButton(TComponent* AOwner, const Design& design)
     : TControl(AOwner), OnClick(design.OnClick) {
   tabOrder_ = design.TabOrder;
   auto* button = new toolkit::ButtonWidget(ToQString(design.Caption));
-  QObject::connect(button, &QPushButton::clicked, [this] {
+  button->onClick = [this] {
     if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
-  });
+  };
   Attach(button, design.Parent, design.Left, design.Top, design.Width, design.Height,
          design.Visible, design.Enabled);
 }

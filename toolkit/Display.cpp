@@ -1,5 +1,7 @@
 #include "Display.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -58,7 +60,8 @@ std::string DisplaysTried() {
   return tried;
 }
 
-// What Qt says while it starts, held back: where it fails, the one line says it all.
+// What Qt says while it starts, held back: where it fails for want of a display, the one
+// line says it all.
 struct Message {
   QtMsgType type;
   const char* file;
@@ -69,14 +72,53 @@ struct Message {
 };
 std::vector<Message>* held = nullptr;
 
-void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  // The one fatal message while Qt starts: no platform could be started.
-  if (type == QtFatalMsg) {
+// The platform whose plugin Qt found but could not start, from Qt's own words.
+QString PluginNotStarted(const QString& text) {
+  static const QRegularExpression notStarted(QStringLiteral(
+      "^Could not load the Qt platform plugin \"([^\"]*)\" .*even though it was found"));
+  return notStarted.match(text).captured(1);
+}
+
+// Whether Qt said it could not connect to the platform's display.
+bool CouldNotConnect(const std::vector<Message>& messages, const QString& platform) {
+  const QString words = platform == QLatin1String("xcb")
+                            ? QStringLiteral("could not connect to display")
+                        : platform.startsWith(QLatin1String("wayland"))
+                            ? QStringLiteral("Failed to create wl_display")
+                            : QString();
+  return !words.isEmpty() && std::any_of(messages.begin(), messages.end(), [&](const Message& m) {
+    return m.text.startsWith(words);
+  });
+}
+
+// Qt could start no platform. Only where each one it found could not reach its display is that
+// a matter of the desktop; otherwise a library of Qt's is broken or missing, and Qt's own
+// words say more than ours could.
+[[noreturn]] void Failed(const Message& fatal) {
+  held->push_back(fatal);
+  bool noDisplay = true;
+  for (const Message& m : *held) {
+    const QString platform = PluginNotStarted(m.text);
+    if (!platform.isEmpty() && !CouldNotConnect(*held, platform)) noDisplay = false;
+  }
+  if (noDisplay) {
     std::fprintf(stderr, "%s: needs a graphical desktop: %s\n", program_invocation_short_name,
                  DisplaysTried().c_str());
-    std::_Exit(1);  // Qt is half made: nothing of it is to be torn down
+  } else {
+    for (const Message& m : *held) {
+      const QMessageLogContext context(m.file, m.line, m.function, m.category);
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(m.type, context, m.text)));
+    }
+    std::fprintf(stderr, "%s: the window system could not be started\n",
+                 program_invocation_short_name);
   }
-  held->push_back({type, context.file, context.line, context.function, context.category, text});
+  std::_Exit(1);  // Qt is half made: nothing of it is to be torn down
+}
+
+void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const Message message{type, context.file, context.line, context.function, context.category, text};
+  if (type == QtFatalMsg) Failed(message);  // no platform could be started
+  held->push_back(message);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
@@ -51,35 +52,28 @@ void FormWidget::SetInputEnabled(bool value) {
   TellStateChanged(this);
 }
 
-bool FormWidget::Click() {
-  if (!onClick || !TakesInput(this)) return false;
-  onClick();
-  return true;
-}
-
 void FormWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (tracker_.Feed(event, this)) Click();
+  if (tracker_.Feed(event, this)) Click(this);
 }
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
 
-// A held key clicks once, as a held mouse button does.
-void FormWidget::keyPressEvent(QKeyEvent* event) {
-  if (IsWindowKey(event) || IsEnter(event)) {
-    if (!event->isAutoRepeat()) Click();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-// A window that comes up while the player uses the keys shows where its focus is at once,
-// as one does after a Tab: its controls draw their focus the way keyboard focus is drawn.
 bool FormWidget::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && keysInUse) {
-    setAttribute(Qt::WA_KeyboardFocusChange);
-    if (focusWidget() != nullptr) focusWidget()->update();
+  if (event->type() == QEvent::WindowActivate) {
+    // A window that comes up while the player uses the keys shows where its focus is at
+    // once, as one does after a Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange, keysInUse);
+    // Qt gives an activated window's focus to its first tab stop when it has none, even to a
+    // label beyond its edges: once it has done so, the focus moves on to one in view.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (focusWidget() != nullptr && !InView(focusWidget())) focusNextPrevChild(true);
+          if (focusWidget() != nullptr) focusWidget()->update();
+        },
+        Qt::QueuedConnection);
   }
   return QWidget::event(event);
 }
@@ -110,14 +104,39 @@ bool FormWidget::focusNextPrevChild(bool next) {
   return false;
 }
 
-bool IsWindowKey(const QKeyEvent* event) {
-  return event->key() == Qt::Key_Space &&
-         (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+bool ShowsFocus(const QWidget* widget) {
+  return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-bool IsEnter(const QKeyEvent* event) {
-  return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-         (event->modifiers() & ~Qt::KeypadModifier) == 0;
+// The memo keeps every key but Tab to itself: it scrolls, or does nothing. Elsewhere Enter
+// clicks the focused label or button, Space the focused button; both click the window's bare
+// area where no control takes them. A held key clicks once, as a held mouse button does, and
+// a key with Ctrl, Alt or Shift clicks nothing.
+bool WindowKey(QWidget* window, const QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool space = event->key() == Qt::Key_Space;
+  QWidget* focus = window->focusWidget();
+  if ((!enter && !space) || qobject_cast<QTextEdit*>(focus) != nullptr) return false;
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == 0;
+  if (event->type() != QEvent::KeyPress || !plain || event->isAutoRepeat()) return true;
+  const auto* label = dynamic_cast<LabelWidget*>(focus);
+  if (dynamic_cast<ButtonWidget*>(focus) != nullptr || (enter && label != nullptr)) {
+    Click(focus);  // a label the player cannot reach takes the key and does nothing
+  } else {
+    Click(window);
+  }
+  return true;
+}
+
+bool CanClick(const QWidget* widget) {
+  return TakesInput(widget) && (widget->isWindow() || InView(widget));
+}
+
+bool Click(QWidget* widget) {
+  auto* target = dynamic_cast<ClickTarget*>(widget);
+  if (target == nullptr || !target->onClick || !CanClick(widget)) return false;
+  target->onClick();
+  return true;
 }
 
 bool InClientArea(const QWidget* widget) {
@@ -178,12 +197,20 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
-  if (event->type() == QEvent::KeyPress) keysInUse = true;
-  if (event->type() == QEvent::MouseButtonPress) keysInUse = false;
-  const auto* widget = qobject_cast<QWidget*>(watched);
+  auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr) return false;
-  const auto* form = dynamic_cast<const FormWidget*>(widget->window());
-  return form != nullptr && !form->InputEnabled();
+  auto* form = dynamic_cast<FormWidget*>(widget->window());
+  if (event->type() == QEvent::MouseButtonPress) {
+    keysInUse = false;
+    if (form != nullptr) form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+  }
+  if (form == nullptr) return false;  // a box: its keys are its own
+  if (!form->InputEnabled()) return true;
+  if (event->type() == QEvent::KeyPress) keysInUse = true;
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    return WindowKey(form, static_cast<QKeyEvent*>(event));
+  }
+  return false;
 }
 
 }  // namespace toolkit
@@ -210,6 +237,8 @@ TForm::TForm(TComponent* AOwner, const Design& design)
 // The controls go first: their widgets are children of the form's.
 TForm::~TForm() { DestroyComponents(); }
 
+// The tab order: the designed tab stops first, by their TabOrder where they have one, then
+// in the order they were made; the labels that react to clicks after them, likewise.
 void TForm::Loaded() {
   // Qt leaves out of the chain what takes no focus at all.
   std::vector<TControl*> stops;
@@ -220,12 +249,21 @@ void TForm::Loaded() {
     }
   }
   std::stable_sort(stops.begin(), stops.end(), [](TControl* a, TControl* b) {
-    const auto place = [](TControl* c) { return c->TabOrder() < 0 ? INT_MAX : c->TabOrder(); };
+    const auto place = [](TControl* c) {
+      const bool label = dynamic_cast<TLabel*>(c) != nullptr;
+      return std::pair(label, c->TabOrder() < 0 ? INT_MAX : c->TabOrder());
+    };
     return place(a) < place(b);
   });
-  for (std::size_t i = 1; i < stops.size(); ++i) {
-    QWidget::setTabOrder(WidgetOf(stops[i - 1]), WidgetOf(stops[i]));
+  // Chained from the window itself: Qt 6.4 does not move a widget after the last one in the
+  // chain, and takes no window that refuses the focus as the first of a pair.
+  QWidget* previous = WidgetOf(this);
+  previous->setFocusPolicy(Qt::TabFocus);
+  for (TControl* stop : stops) {
+    QWidget::setTabOrder(previous, WidgetOf(stop));
+    previous = WidgetOf(stop);
   }
+  WidgetOf(this)->setFocusPolicy(Qt::NoFocus);
   if (OnCreate) toolkit::RunHandler([this] { OnCreate(this, this); });
 }
 

@@ -47,9 +47,21 @@ class ClickTracker {
   bool pressed_ = false;
 };
 
+// What a window or control does when it is clicked: set where it reacts to clicks.
+class ClickTarget {
+ public:
+  virtual ~ClickTarget() = default;
+  std::function<void()> onClick;
+};
+
+// The one way a click reaches the game, whether it comes from the mouse, a key or an
+// assistive tool: the window must take input, and a control be shown, enabled and in view.
+// False when the click reached nothing.
+bool Click(QWidget* widget);
+bool CanClick(const QWidget* widget);
+
 // Whether the window takes the player's input now: it is enabled and no modal box keeps it
-// from the player. Real input is held back by Qt and the input gate; what arrives another
-// way (an assistive tool's action) asks here.
+// from the player.
 bool TakesInput(const QWidget* widget);
 
 // Whether the player can reach the control: shown, enabled, and with some of it inside its
@@ -57,10 +69,9 @@ bool TakesInput(const QWidget* widget);
 bool InView(const QWidget* widget);
 bool InClientArea(const QWidget* widget);  // some of it, whether shown or not
 
-// Space is the window's key whatever has the focus, unless a button has it: it goes up to
-// the window. Enter is left to the control, and goes up when the control ignores it.
-bool IsWindowKey(const QKeyEvent* event);
-bool IsEnter(const QKeyEvent* event);
+// What Enter and Space do in a window, as the mouse would: one press, one click, plain keys
+// only. True when the key is the rule's (it goes no further).
+bool WindowKey(QWidget* window, const QKeyEvent* event);
 
 // A visible, enabled control takes every press on it, whether or not it reacts to clicks;
 // a disabled one lets the press through to what lies beneath, as a hidden one does.
@@ -80,39 +91,28 @@ class ControlWidget : public Base {
     }
     Base::changeEvent(event);
   }
-  // Before the control's own handling: a group box takes Space in event() itself.
-  bool event(QEvent* event) override {
-    if constexpr (!std::is_base_of_v<QAbstractButton, Base>) {
-      if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-          IsWindowKey(static_cast<QKeyEvent*>(event))) {
-        event->ignore();
-        return false;
-      }
-    }
-    return Base::event(event);
-  }
 };
+
+// Whether the window draws where its focus is: only once the player moves it with the keys.
+bool ShowsFocus(const QWidget* widget);
 
 // The frame around a window's client area: the window system's, or where it reports none,
 // the frame of a tool window (3 px, with a 22 px title bar).
 QMargins FrameOf(const QWidget* window);
 
 // ---- Widgets ----------------------------------------------------------------------------
-// A label that reacts to clicks is a tab stop, and Enter clicks it while it has the focus.
-class LabelWidget : public ControlWidget<QWidget> {
+// A label that reacts to clicks is a tab stop.
+class LabelWidget : public ControlWidget<QWidget>, public ClickTarget {
  public:
   explicit LabelWidget(QWidget* parent);
   QString text;
   TColor color = clWindowText;
   bool underline = false;
   bool wordWrap = false;
-  std::function<void()> onClick;  // set: the label reacts to clicks
   QFont Font() const;
   void SetText(const QString& value);  // tells assistive tools
   void SetClickable(std::function<void()> handler);
   bool Clickable() const { return bool(onClick); }
-  // A click by the mouse, the keyboard or an assistive tool; false when the window takes none.
-  bool Click();
   // The text broken into the lines it is drawn in; kept until the text or the width changes.
   const QStringList& Lines();
 
@@ -121,7 +121,6 @@ class LabelWidget : public ControlWidget<QWidget> {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ClickTracker tracker_;
@@ -132,14 +131,14 @@ class LabelWidget : public ControlWidget<QWidget> {
 
 // A button of its own class, so that assistive tools get the toolkit's account of it
 // rather than Qt's (which would let them press it in a disabled window).
-class ButtonWidget : public ControlWidget<QPushButton> {
+class ButtonWidget : public ControlWidget<QPushButton>, public ClickTarget {
   Q_OBJECT
 
  public:
-  using ControlWidget::ControlWidget;
+  explicit ButtonWidget(const QString& text);
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // Likewise a group box: assistive tools learn when it lies beyond the window's edges.
@@ -151,25 +150,20 @@ class GroupBoxWidget : public ControlWidget<QGroupBox> {
 };
 
 // The client area of a form. Input to a disabled form, its close box included, is eaten
-// by the application's input gate while its controls keep their look. Space, and Enter that
-// no control takes, click its bare area; Tab and Shift+Tab stop only where the player can see.
-class FormWidget : public QWidget {
+// by the application's input gate while its controls keep their look. Tab and Shift+Tab
+// stop only where the player can see.
+class FormWidget : public QWidget, public ClickTarget {
  public:
   FormWidget();
   bool InputEnabled() const { return inputEnabled_; }
   void SetInputEnabled(bool value);  // tells assistive tools
-  std::function<void()> onClick;
   std::function<void()> onClose;
-  // A click on the bare area, by the mouse, the keyboard or an assistive tool; false when
-  // the window takes none.
-  bool Click();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
@@ -191,10 +185,12 @@ void InstallAccessibility();
 void TellNameChanged(QWidget* widget);
 void TellStateChanged(QWidget* widget);
 
-// Whether the player's last press was a key rather than a mouse button.
+// Whether the player's last press in a window of the program was a key rather than a mouse
+// button; keys that answer a box do not count.
 extern bool keysInUse;
 
-// Eats mouse and keyboard input meant for a disabled form, and keeps keysInUse.
+// Eats mouse and keyboard input meant for a disabled form, keeps keysInUse, and hands Enter
+// and Space in a form to WindowKey.
 class InputGate : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -258,8 +258,8 @@ void QueueMouse(QWindow* window, QPoint at, int presses, long long time) {
   }
 }
 
-// What the keyboard sends: the key, and the text it types.
-void QueueKey(QWindow* window, int key, int modifiers = Qt::NoModifier) {
+// What the keyboard sends: the key, and the text it types; a held key, its repeats between.
+void QueueKey(QWindow* window, int key, int modifiers = Qt::NoModifier, int repeats = 0) {
   const auto mods = Qt::KeyboardModifiers(modifiers);
   QString text;
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -273,6 +273,11 @@ void QueueKey(QWindow* window, int key, int modifiers = Qt::NoModifier) {
     if (!(mods & Qt::ShiftModifier)) text = text.toLower();
   }
   QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, mods, text);
+  for (int i = 0; i < repeats; ++i) {
+    for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+      QWindowSystemInterface::handleKeyEvent<Delivery>(window, type, key, mods, text, true);
+    }
+  }
   QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, mods, text);
 }
 
@@ -423,9 +428,18 @@ void Program::CloseBox(TForm* form) {
   });
 }
 
-void Program::Key(TForm* form, int key, int modifiers) {
+void Program::Key(TForm* form, int key, int modifiers, int repeats) {
   Run([=] {
-    if (QWindow* window = WindowOf(form)) QueueKey(window, key, modifiers);
+    if (QWindow* window = WindowOf(form)) QueueKey(window, key, modifiers, repeats);
+  });
+}
+
+void Program::Activate(TForm* form) {
+  Run([=] {
+    QWindow* window = form != nullptr ? WindowOf(form) : nullptr;
+    if (form == nullptr || window != nullptr) {
+      QWindowSystemInterface::handleWindowActivated<Delivery>(window, Qt::ActiveWindowFocusReason);
+    }
   });
 }
 

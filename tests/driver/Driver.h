@@ -57,7 +57,10 @@ class Program {
   void CloseBox(TForm* form);  // the close box of the title bar
   // A key pressed and released in the window, as the keyboard sends it when the window has
   // the keyboard: to the window's focus. Shift+Tab is Qt::Key_Backtab with Qt::ShiftModifier.
-  void Key(TForm* form, int key, int modifiers = 0);
+  // A held key repeats: `repeats` more presses, as the keyboard sends them, before the release.
+  void Key(TForm* form, int key, int modifiers = 0, int repeats = 0);
+  // The desktop's window switcher gives the window the keyboard; nullptr: another program's.
+  void Activate(TForm* form);
   // The control that has the window's focus, or nullptr.
   TControl* Focused(TForm* form);
   void Advance(int ms);  // the virtual clock; due timers tick in order

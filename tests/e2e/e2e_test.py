@@ -30,6 +30,7 @@ LEVEL_UP = (117, 60)  # "Качнуться"
 BARE = (30, 60)  # a spot of the prologue window with nothing on it
 NEXT = (341, 188)  # "Далее"
 ANSWER = {1: (344, 50), 2: (344, 82), 3: (344, 114)}  # inside "Что ответить:"
+RIDDLE = (264, 144, 161, 89)  # the riddle's text
 BAR = (32, 16, 177, 17)  # the skill bar
 SPEECH = (144, 96, 97, 129)  # the devil's red speech
 TOP_RIGHT_LABEL = (216, 16, 40, 13)  # "Хакер", later "Чайник"
@@ -451,6 +452,26 @@ class EndToEnd(unittest.TestCase):
         game = Game(self)
         prologue, _ = self.open_prologue(game)
         self.level_up(game, prologue)
+        game.close(prologue)
+        self.assertEqual(game.exit_code(), 0)
+
+    def test_keys_in_the_riddle_text_leave_the_riddle_as_it_is(self):
+        """A mouse player clicks into the first riddle to read on and presses Space and
+        PageDown, the keys that scroll a text: the riddle stays and the game goes on. A click
+        on the bare window there would end the game."""
+        game = Game(self)
+        prologue = self.to_the_answers(game)
+        game.click_and_see(prologue, ANSWER[3], SPEECH, "the devil's reply to a game of riddles")
+        game.click_and_see(prologue, BARE, SPEECH, "riddle 1")
+        riddle = game.look(prologue, SPEECH)
+        game.click(prologue, (RIDDLE[0] + 40, RIDDLE[1] + 20))
+        for key in ("space", "Next"):
+            game.s.key(key)
+        # The keys came before this click: once the answer shows, they have been handled.
+        game.click_and_see(prologue, ANSWER[2], BAR, "the bar rising at the right answer")
+        game.screenshot("riddle-after-keys")
+        self.assertFalse(game.ended(), "the keys in the riddle's text ended the game")
+        self.assertNotEqual(game.look(prologue, SPEECH), riddle, "the devil answers the answer")
         game.close(prologue)
         self.assertEqual(game.exit_code(), 0)
 
