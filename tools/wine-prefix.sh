@@ -10,7 +10,7 @@ mkdir -p "$1"
 prefix=$(cd "$1" && pwd)/wineprefix
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 # The Mono and Gecko installers are what would ask; without mscoree and mshtml nothing does.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"  # for wineboot
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 if [ ! -f "$prefix/.made" ]; then
   rm -rf "$prefix"
@@ -25,6 +25,12 @@ if [ ! -f "$prefix/.made" ]; then
     wine reg add 'HKCU\Software\Wine\DllOverrides' /v "$dll" /t REG_SZ /d '' /f >/dev/null 2>&1
   done
   wineserver --wait
+  # Debian's Wine 8 does not load fonts-wine's fonts from where the package puts them; in the
+  # prefix's Fonts folder they are found as Windows' own ("MS Sans Serif" and the rest, with
+  # the Cyrillic ones under a Russian locale).
+  if [ -d /usr/share/wine/fonts ]; then
+    cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
+  fi
   touch "$prefix/.made"
   ms=$((($(date +%s%N) - start) / 1000000))
   printf 'wineboot: %d.%03d s (%s)\n' $((ms / 1000)) $((ms % 1000)) "$prefix" >&2
