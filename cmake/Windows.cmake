@@ -10,6 +10,20 @@ list(APPEND CMAKE_FIND_ROOT_PATH "${CMAKE_BINARY_DIR}/deps/libjpeg-turbo/install
      "${CMAKE_BINARY_DIR}/deps/googletest/install")
 find_package(JPEG REQUIRED)
 
+include(cmake/Embed.cmake)
+# The toolkit drawn with the Windows API.
+add_library(toolkit_win32 STATIC toolkit/win32/Native.cpp)
+target_include_directories(toolkit_win32 PUBLIC "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(toolkit_win32 PUBLIC UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+target_link_libraries(toolkit_win32 PUBLIC comctl32 shell32)
+embed_file(toolkit_win32 WindowFontFile toolkit/fonts/LiberationSans-Regular.ttf)
+enable_language(RC)
+configure_file(shell/Zulmara.rc.in shell/Zulmara.rc @ONLY)
+configure_file(shell/Zulmara.manifest.in shell/Zulmara.manifest @ONLY)
+add_executable(native_smoke WIN32 tests/windows/native_smoke.cpp
+               "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
+target_link_libraries(native_smoke PRIVATE toolkit_win32)
+
 # bench/: the yardstick the Windows program's start-up is measured against.
 add_executable(bench_bare_win32 WIN32 bench/bare_win32.cpp)
 set_target_properties(bench_bare_win32 PROPERTIES OUTPUT_NAME bare_win32)

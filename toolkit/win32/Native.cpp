@@ -1,0 +1,597 @@
+#include "toolkit/win32/Native.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <map>
+
+extern const std::span<const unsigned char> WindowFontFile;
+
+namespace toolkit::win32 {
+
+std::wstring Utf16(std::string_view utf8) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring text(std::size_t(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), size);
+  return text;
+}
+
+std::string Utf8(std::wstring_view utf16) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string text(std::size_t(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), text.data(), size, nullptr,
+                      nullptr);
+  return text;
+}
+
+namespace {
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// ---- The window font --------------------------------------------------------------------
+
+int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+// Whether the system has the face with Cyrillic letters.
+bool HasCyrillic(const wchar_t* face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = RUSSIAN_CHARSET;
+  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  bool found = false;
+  const HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &wanted, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, dc);
+  return found;
+}
+
+struct FontChoice {
+  const wchar_t* face;
+  int height;  // em height at 96 dpi, in pixels
+  BYTE charset;
+};
+
+const FontChoice& Chosen() {
+  static const FontChoice choice = [] {
+    if (HasCyrillic(L"MS Sans Serif")) return FontChoice{L"MS Sans Serif", 11, RUSSIAN_CHARSET};
+    DWORD fonts = 0;
+    AddFontMemResourceEx(const_cast<unsigned char*>(WindowFontFile.data()),
+                         DWORD(WindowFontFile.size()), nullptr, &fonts);
+    return FontChoice{L"Liberation Sans", 11, DEFAULT_CHARSET};
+  }();
+  return choice;
+}
+
+}  // namespace
+
+const wchar_t* WindowFont::Face() { return Chosen().face; }
+
+HFONT WindowFont::At(int dpi, bool underline) {
+  static std::map<std::pair<int, bool>, HFONT> fonts;
+  HFONT& font = fonts[{dpi, underline}];
+  if (font == nullptr) {
+    const FontChoice& choice = Chosen();
+    LOGFONTW look{};
+    look.lfHeight = -MulDiv(choice.height, dpi, 96);
+    look.lfWeight = FW_NORMAL;
+    look.lfUnderline = underline;
+    look.lfCharSet = choice.charset;
+    look.lfQuality = DEFAULT_QUALITY;
+    wcsncpy(look.lfFaceName, choice.face, LF_FACESIZE - 1);
+    font = CreateFontIndirectW(&look);
+  }
+  return font;
+}
+
+int WindowFont::Advance(std::string_view utf8) {
+  const std::wstring text = Utf16(utf8);
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, At(96));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+int WindowFont::Ascent() {
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, At(96));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return metrics.tmAscent;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------
+
+void Canvas::Text(const Rect& clip, int x, int baseline, std::string_view utf8, COLORREF colour,
+                  bool underline) {
+  const std::wstring text = Utf16(utf8);
+  const int saved = SaveDC(dc_);
+  IntersectClipRect(dc_, Px(clip.x), Px(clip.y), Px(clip.x + clip.width),
+                    Px(clip.y + clip.height));
+  SelectObject(dc_, WindowFont::At(dpi_, underline));
+  SetTextColor(dc_, colour);
+  SetBkMode(dc_, TRANSPARENT);
+  SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+  TextOutW(dc_, Px(x), Px(baseline), text.c_str(), int(text.size()));
+  RestoreDC(dc_, saved);
+}
+
+void Canvas::Picture(const Rect& place, std::span<const unsigned char> rgb, int width,
+                     int height) {
+  // GDI wants bottom-up rows of BGR, each a multiple of four bytes.
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<unsigned char> bgr(std::size_t(stride) * std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* from = rgb.data() + std::size_t(y) * std::size_t(width) * 3;
+    unsigned char* to = bgr.data() + std::size_t(height - 1 - y) * std::size_t(stride);
+    for (int x = 0; x < width; ++x) {
+      to[x * 3] = from[x * 3 + 2];
+      to[x * 3 + 1] = from[x * 3 + 1];
+      to[x * 3 + 2] = from[x * 3];
+    }
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  // Each screen pixel the average of what it covers, where the picture is scaled.
+  const int mode = SetStretchBltMode(dc_, HALFTONE);
+  SetBrushOrgEx(dc_, 0, 0, nullptr);
+  StretchDIBits(dc_, Px(place.x), Px(place.y), Px(place.x + place.width) - Px(place.x),
+                Px(place.y + place.height) - Px(place.y), 0, 0, width, height, bgr.data(), &info,
+                DIB_RGB_COLORS, SRCCOPY);
+  SetStretchBltMode(dc_, mode);
+}
+
+void Canvas::FocusRect(const Rect& place) {
+  const RECT r{Px(place.x), Px(place.y), Px(place.x + place.width), Px(place.y + place.height)};
+  DrawFocusRect(dc_, &r);
+}
+
+// ---- The application window -------------------------------------------------------------
+
+namespace {
+
+constexpr wchar_t ApplicationClass[] = L"ZulmaraApplication";
+constexpr wchar_t WindowClass[] = L"ZulmaraWindow";
+
+std::function<void()> closeApplication;
+std::vector<Window*> windows;
+
+LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_CLOSE)) {
+    if (closeApplication) closeApplication();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+HWND ApplicationWindow() {
+  static const HWND hwnd = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.lpfnWndProc = ApplicationProc;
+    type.hInstance = Instance();
+    type.hIcon = LoadIconW(Instance(), L"MAINICON");
+    type.lpszClassName = ApplicationClass;
+    RegisterClassExW(&type);
+    // A window of no size that is never seen: its taskbar button is the program's.
+    return CreateWindowExW(0, ApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
+                           0, nullptr, nullptr, Instance(), nullptr);
+  }();
+  return hwnd;
+}
+
+// The taskbar button is there while a window of the program is shown.
+void UpdateTaskbarButton() {
+  const bool shown = std::any_of(windows.begin(), windows.end(), [](Window* w) { return w->Visible(); });
+  ShowWindow(ApplicationWindow(), shown ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+}  // namespace
+
+void SetApplication(std::string_view title, std::function<void()> close) {
+  SetWindowTextW(ApplicationWindow(), Utf16(title).c_str());
+  closeApplication = std::move(close);
+}
+
+// ---- Windows ----------------------------------------------------------------------------
+
+namespace {
+constexpr DWORD FormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
+
+void RegisterWindowClass(WNDPROC Proc) {
+  static const bool done = [Proc] {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.style = CS_DBLCLKS;
+    type.lpfnWndProc = Proc;
+    type.hInstance = Instance();
+    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    type.lpszClassName = WindowClass;
+    RegisterClassExW(&type);
+    return true;
+  }();
+  (void)done;
+}
+
+int Design(int pixels, int dpi) { return MulDiv(pixels, 96, dpi); }
+}  // namespace
+
+Window::Window(std::string_view caption, int clientWidth, int clientHeight, WindowEvents events)
+    : events_(std::move(events)), clientWidth_(clientWidth), clientHeight_(clientHeight) {
+  RegisterWindowClass(&Window::Proc);
+  CreateWindowExW(FormExStyle, WindowClass, Utf16(caption).c_str(), FormStyle, 0, 0, 0, 0,
+                  ApplicationWindow(), nullptr, Instance(), this);
+  Resize();
+  windows.push_back(this);
+}
+
+Window::~Window() {
+  std::erase(windows, this);
+  DestroyWindow(hwnd_);
+}
+
+int Window::Dpi() const { return int(GetDpiForWindow(hwnd_)); }
+
+void Window::SetCaption(std::string_view caption) { SetWindowTextW(hwnd_, Utf16(caption).c_str()); }
+
+std::string Window::Caption() const {
+  std::wstring text(std::size_t(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+  text.resize(std::size_t(GetWindowTextW(hwnd_, text.data(), int(text.size()))));
+  return Utf8(text);
+}
+
+Margins Window::Frame() const {
+  const int dpi = Dpi();
+  RECT outer{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&outer, FormStyle, FALSE, FormExStyle, UINT(dpi));
+  return {Design(-outer.left, dpi), Design(-outer.top, dpi), Design(outer.right, dpi),
+          Design(outer.bottom, dpi)};
+}
+
+void Window::SetClientSize(int width, int height) {
+  clientWidth_ = std::max(0, width);
+  clientHeight_ = std::max(0, height);
+  Resize();
+}
+
+// The outer size for the client size at the window's density; the top-left corner stays.
+void Window::Resize() {
+  const int dpi = Dpi();
+  RECT outer{0, 0, MulDiv(clientWidth_, dpi, 96), MulDiv(clientHeight_, dpi, 96)};
+  AdjustWindowRectExForDpi(&outer, FormStyle, FALSE, FormExStyle, UINT(dpi));
+  SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Window::Show() {
+  if (!shownBefore_) {
+    shownBefore_ = true;
+    RECT outer;
+    GetWindowRect(hwnd_, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(hwnd_, nullptr, std::max(0, (screenWidth - width) / 2),
+                 std::max(0, (screenHeight - height) / 2), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  UpdateTaskbarButton();
+}
+
+void Window::Hide() {
+  ShowWindow(hwnd_, SW_HIDE);
+  UpdateTaskbarButton();
+}
+
+bool Window::Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+
+// A disabled window takes no input, its close box included, and keeps its timers.
+void Window::SetInputEnabled(bool enabled) { EnableWindow(hwnd_, enabled); }
+
+void Window::Repaint() { InvalidateRect(hwnd_, nullptr, TRUE); }
+
+LRESULT CALLBACK Window::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    window->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(window));
+  }
+  auto* window = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (window == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return window->Handle(message, wparam, lparam);
+}
+
+void Window::Focus() { SetFocus(hwnd_); }
+
+bool Window::Key(UINT virtualKey, bool down, bool repeat) {
+  return events_.key && events_.key(virtualKey, down, repeat);
+}
+
+void Window::PaintWithin(Canvas& canvas, HWND within) {
+  if (events_.paint) events_.paint(canvas, within);
+}
+
+LRESULT Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  const int dpi = Dpi();
+  const int x = Design(GET_X_LPARAM(lparam), dpi), y = Design(GET_Y_LPARAM(lparam), dpi);
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      SetCapture(hwnd_);
+      if (events_.press) events_.press(x, y);
+      return 0;
+    case WM_LBUTTONUP:
+      ReleaseCapture();
+      if (events_.release) events_.release(x, y);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      SetCapture(hwnd_);
+      if (events_.doubleClick) events_.doubleClick(x, y);
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT && events_.handCursor) {
+        POINT at;
+        GetCursorPos(&at);
+        ScreenToClient(hwnd_, &at);
+        if (events_.handCursor(Design(at.x, dpi), Design(at.y, dpi))) {
+          SetCursor(LoadCursorW(nullptr, IDC_HAND));
+          return TRUE;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      if (events_.close) events_.close();
+      return 0;  // the rules decide: hide, or end the program
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && events_.activated) events_.activated();
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      const HDC dc = BeginPaint(hwnd_, &paint);
+      Canvas canvas(dc, dpi);
+      if (events_.paint) events_.paint(canvas, nullptr);
+      EndPaint(hwnd_, &paint);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:  // the group box's and the read-only memo's background
+      SetBkColor(HDC(wparam), GetSysColor(COLOR_BTNFACE));
+      return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {
+        if (auto* control =
+                reinterpret_cast<Control*>(GetWindowLongPtrW(HWND(lparam), GWLP_USERDATA))) {
+          control->Clicked();
+          return 0;
+        }
+      }
+      break;
+    case WM_DPICHANGED: {
+      Resize();
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+// ---- Controls ---------------------------------------------------------------------------
+
+namespace {
+const wchar_t* ClassOf(Control::Kind kind) {
+  switch (kind) {
+    case Control::Button:
+    case Control::GroupBox:
+      return WC_BUTTONW;
+    case Control::Memo:
+      return WC_EDITW;
+    case Control::ProgressBar:
+      return PROGRESS_CLASSW;
+  }
+  return WC_STATICW;
+}
+
+DWORD StyleOf(Control::Kind kind) {
+  switch (kind) {
+    case Control::Button:
+      return WS_TABSTOP | BS_PUSHBUTTON;
+    case Control::GroupBox:
+      return BS_GROUPBOX;
+    case Control::Memo:
+      return WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
+    case Control::ProgressBar:
+      return 0;
+  }
+  return 0;
+}
+}  // namespace
+
+Control::Control(Window& window, HWND parent, Kind kind, std::string_view text,
+                 std::function<void()> clicked)
+    : window_(window), kind_(kind), clicked_(std::move(clicked)) {
+  hwnd_ = CreateWindowExW(kind == Memo ? WS_EX_CLIENTEDGE : 0, ClassOf(kind), Utf16(text).c_str(),
+                          WS_CHILD | StyleOf(kind), 0, 0, 0, 0, parent, nullptr, Instance(),
+                          nullptr);
+  SendMessageW(hwnd_, WM_SETFONT, WPARAM(WindowFont::At(window.Dpi())), FALSE);
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, LONG_PTR(this));
+  SetWindowSubclass(hwnd_, &Control::Proc, 0, DWORD_PTR(this));
+}
+
+Control::~Control() {
+  RemoveWindowSubclass(hwnd_, &Control::Proc, 0);
+  DestroyWindow(hwnd_);
+}
+
+void Control::SetBounds(const Rect& b) {
+  const int dpi = window_.Dpi();
+  const auto px = [&](int v) { return MulDiv(v, dpi, 96); };
+  SetWindowPos(hwnd_, nullptr, px(b.x), px(b.y), px(b.x + b.width) - px(b.x),
+               px(b.y + b.height) - px(b.y), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Control::SetText(std::string_view text) {
+  std::wstring wide = Utf16(text);
+  if (kind_ == Memo) {  // the edit control breaks lines at CR LF only
+    std::wstring lines;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      if (wide[i] == L'\n' && (i == 0 || wide[i - 1] != L'\r')) lines += L'\r';
+      lines += wide[i];
+    }
+    wide = std::move(lines);
+  }
+  SetWindowTextW(hwnd_, wide.c_str());
+}
+
+std::string Control::Text() const {
+  std::wstring text(std::size_t(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+  text.resize(std::size_t(GetWindowTextW(hwnd_, text.data(), int(text.size()))));
+  return Utf8(text);
+}
+
+void Control::SetVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
+void Control::SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled); }
+
+void Control::SetRange(int min, int max, int position) {
+  SendMessageW(hwnd_, PBM_SETRANGE32, WPARAM(min), LPARAM(max));
+  SendMessageW(hwnd_, PBM_SETPOS, WPARAM(position), 0);
+}
+
+void Control::SetVerticalScrollBar(bool on) { ShowScrollBar(hwnd_, SB_VERT, on); }
+void Control::Focus() { SetFocus(hwnd_); }
+bool Control::Focused() const { return GetFocus() == hwnd_; }
+void Control::Clicked() {
+  if (clicked_) clicked_();
+}
+
+LRESULT CALLBACK Control::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                               DWORD_PTR data) {
+  auto* control = reinterpret_cast<Control*>(data);
+  switch (message) {
+    case WM_NCHITTEST:
+      // A group box is a frame: a press inside it is its window's, which tells what lies there.
+      if (control->kind_ == GroupBox) return HTTRANSPARENT;
+      break;
+    case WM_ERASEBKGND:
+      // The system's group box draws only its frame; its window clips it out of its own.
+      if (control->kind_ == GroupBox) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(HDC(wparam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+      }
+      break;
+    case WM_PAINT:
+      if (control->kind_ == GroupBox) {
+        // The box itself, then what its window draws inside it (its labels).
+        const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+        const HDC dc = GetDC(hwnd);
+        Canvas canvas(dc, control->window_.Dpi());
+        control->window_.PaintWithin(canvas, hwnd);
+        ReleaseDC(hwnd, dc);
+        return result;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+// ---- Timers, boxes, the shell, the loop -------------------------------------------------
+
+namespace {
+std::map<UINT_PTR, Timer*> timers;
+UINT_PTR nextTimer = 1;
+
+void CALLBACK Ticked(HWND, UINT, UINT_PTR id, DWORD) {
+  const auto found = timers.find(id);
+  if (found != timers.end()) {
+    found->second->Fire();
+  }
+}
+}  // namespace
+
+Timer::Timer(std::function<void()> tick) : tick_(std::move(tick)) {}
+Timer::~Timer() { Stop(); }
+
+void Timer::Start(int intervalMs) {
+  Stop();
+  id_ = nextTimer++;
+  timers[id_] = this;
+  // On the application window: a timer of the thread would not tick inside a system box.
+  SetTimer(ApplicationWindow(), id_, UINT(intervalMs), Ticked);
+}
+
+void Timer::Stop() {
+  if (id_ == 0) return;
+  KillTimer(ApplicationWindow(), id_);
+  timers.erase(id_);
+  id_ = 0;
+}
+
+int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned type) {
+  return MessageBoxW(owner, Utf16(text).c_str(), Utf16(caption).c_str(),
+                     type | (owner == nullptr ? MB_TASKMODAL : 0));
+}
+
+bool OpenUrl(std::string_view address) {
+  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+      nullptr, L"open", Utf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+namespace {
+bool quitting = false;
+
+Window* WindowOf(HWND hwnd) {
+  const HWND root = GetAncestor(hwnd, GA_ROOT);
+  for (Window* w : windows) {
+    if (w->Handle() == root) return w;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void RunLoop() {
+  quitting = false;
+  MSG message;
+  while (!quitting && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // The keys go to the rules first, whichever control of the window has the keyboard.
+    if (message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
+        message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) {
+      Window* window = WindowOf(message.hwnd);
+      const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+      const bool repeat = down && (message.lParam & (1 << 30)) != 0;
+      if (window != nullptr && window->Key(UINT(message.wParam), down, repeat)) continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void Quit() {
+  quitting = true;
+  PostQuitMessage(0);
+}
+
+}  // namespace toolkit::win32

@@ -1,0 +1,173 @@
+#pragma once
+// The toolkit drawn with the Windows API: top-level windows owned by one hidden application
+// window (the program's one taskbar button), the system's controls of common controls
+// version 6 where the design has a windowed control, and the labels and pictures drawn by
+// the window they sit on, as the design's form library drew them. Sizes and points are the
+// design's pixels; the windows scale them to the screen's density themselves.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit::win32 {
+
+std::wstring Utf16(std::string_view utf8);
+std::string Utf8(std::wstring_view utf16);
+
+struct Margins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Contains(int px, int py) const {
+    return px >= x && py >= y && px < x + width && py < y + height;
+  }
+};
+
+// The window font: the system's 8-point "MS Sans Serif" where it has Cyrillic letters,
+// otherwise the font the program carries, 11 pixels high; lines 13 pixels apart either way.
+class WindowFont {
+ public:
+  // At the density of `dpi` dots per inch; one font per density, made when first asked for.
+  static HFONT At(int dpi, bool underline = false);
+  static int LinePitch() { return 13; }
+  // The advance of the text, in the design's pixels.
+  static int Advance(std::string_view utf8);
+  static int Ascent();  // of the font at 96 dpi
+  static const wchar_t* Face();
+};
+
+// Draws on a window for the rules: texts and pictures at design pixels.
+class Canvas {
+ public:
+  Canvas(HDC dc, int dpi) : dc_(dc), dpi_(dpi) {}
+  void Text(const Rect& clip, int x, int baseline, std::string_view utf8, COLORREF colour,
+            bool underline);
+  // Rows of width * 3 bytes of RGB, drawn into `place`, scaled smoothly where the sizes differ.
+  void Picture(const Rect& place, std::span<const unsigned char> rgb, int width, int height);
+  void FocusRect(const Rect& place);
+  int Dpi() const { return dpi_; }
+
+ private:
+  int Px(int design) const { return MulDiv(design, dpi_, 96); }
+  HDC dc_;
+  int dpi_;
+};
+
+// What a window tells the rules.
+struct WindowEvents {
+  std::function<void(int x, int y)> press, release, doubleClick;  // the left button
+  std::function<bool(int x, int y)> handCursor;                     // over a link
+  std::function<void()> close;                                      // its close box
+  std::function<void()> activated;
+  // A key went down or up while the window has the keyboard; true when the rules took it.
+  std::function<bool(UINT virtualKey, bool down, bool repeat)> key;
+  // Draws what the window itself shows (labels, pictures) on its client area, or on the
+  // group box `within` (nullptr: the window), in that one's coordinates.
+  std::function<void(Canvas&, HWND within)> paint;
+};
+
+class Window {
+ public:
+  Window(std::string_view caption, int clientWidth, int clientHeight, WindowEvents events);
+  ~Window();
+  Window(const Window&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  void SetCaption(std::string_view caption);
+  std::string Caption() const;
+  // The client area keeps its top-left corner.
+  void SetClientSize(int width, int height);
+  Margins Frame() const;  // around the client area, in design pixels
+  // Centred on the primary screen by its outer size the first time; brought to the front.
+  void Show();
+  void Hide();
+  bool Visible() const;
+  void SetInputEnabled(bool enabled);
+  void Repaint();
+  int Dpi() const;
+  // The keyboard to the window itself: its focus is on a label it draws, or on nothing.
+  void Focus();
+
+  // For the loop and the controls: a key for the rules, and what the window draws in a box.
+  bool Key(UINT virtualKey, bool down, bool repeat);
+  void PaintWithin(Canvas& canvas, HWND within);
+
+ private:
+  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void Resize();
+
+  HWND hwnd_ = nullptr;
+  WindowEvents events_;
+  int clientWidth_, clientHeight_;
+  bool shownBefore_ = false;
+};
+
+// A windowed control of the system's: a push button, a group box, a read-only memo, a
+// progress bar.
+class Control {
+ public:
+  enum Kind { Button, GroupBox, Memo, ProgressBar };
+  // `parent`: the window, or a group box's handle.
+  Control(Window& window, HWND parent, Kind kind, std::string_view text,
+          std::function<void()> clicked = nullptr);
+  ~Control();
+  Control(const Control&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  void SetBounds(const Rect& bounds);  // in the parent's client coordinates
+  void SetText(std::string_view text);
+  std::string Text() const;
+  void SetVisible(bool visible);
+  void SetEnabled(bool enabled);
+  void SetRange(int min, int max, int position);  // a progress bar's
+  void SetVerticalScrollBar(bool on);
+  void Focus();
+  bool Focused() const;
+  void Clicked();  // the system's button says it was clicked
+
+ private:
+  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  Window& window_;
+  Kind kind_;
+  HWND hwnd_ = nullptr;
+  std::function<void()> clicked_;
+};
+
+// Ticks through the event loop every interval once started.
+class Timer {
+ public:
+  explicit Timer(std::function<void()> tick);
+  ~Timer();
+  void Start(int intervalMs);
+  void Stop();
+  void Fire() { tick_(); }
+
+ private:
+  std::function<void()> tick_;
+  UINT_PTR id_ = 0;
+};
+
+// The system's message box; the owner's window alone is disabled while it is open, or without
+// one, every window of the program. Timers tick on behind it.
+int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned type);
+bool OpenUrl(std::string_view address);
+
+// The program's one taskbar button: a hidden window that owns every window of the program,
+// carries the application's title and is on the taskbar while one of them is shown. Its
+// Close asks `close` (the main window's close).
+void SetApplication(std::string_view title, std::function<void()> close);
+
+// Handles input until Quit; a handler may Quit from inside it.
+void RunLoop();
+void Quit();
+
+}  // namespace toolkit::win32
