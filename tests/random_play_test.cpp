@@ -114,14 +114,10 @@ struct KeyChoice {
   const char* code;
 };
 const KeyChoice Keys[] = {
-    {Qt::Key_Tab, 0, "Qt::Key_Tab"},
-    {Qt::Key_Backtab, Qt::ShiftModifier, "Qt::Key_Backtab, Qt::ShiftModifier"},
-    {Qt::Key_Return, 0, "Qt::Key_Return"},
-    {Qt::Key_Enter, Qt::KeypadModifier, "Qt::Key_Enter, Qt::KeypadModifier"},
-    {Qt::Key_Space, 0, "Qt::Key_Space"},
-    {Qt::Key_Escape, 0, "Qt::Key_Escape"},
-    {Qt::Key_A, 0, "Qt::Key_A"},
-    {0x0419, 0, "0x0419"},  // Й
+    {keys::Tab, 0, "keys::Tab"},       {keys::Backtab, keys::Shift, "keys::Backtab, keys::Shift"},
+    {keys::Return, 0, "keys::Return"}, {keys::Enter, keys::Keypad, "keys::Enter, keys::Keypad"},
+    {keys::Space, 0, "keys::Space"},   {keys::Escape, 0, "keys::Escape"},
+    {keys::A, 0, "keys::A"},           {0x0419, 0, "0x0419"},  // Й
 };
 enum { Tab, ShiftTab, Return, Enter, Space, Escape, LetterA, LetterShortI };
 
@@ -158,8 +154,8 @@ std::string Describe(const Action& a) {
       break;
     case Kind::Answer:
       out << (a.amount == CloseTheBox    ? "game.CloseOpenBox();"
-              : a.amount == EscapeTheBox ? "game.KeyToBox(Qt::Key_Escape);"
-              : a.amount == EnterTheBox  ? "game.KeyToBox(Qt::Key_Return);"
+              : a.amount == EscapeTheBox ? "game.KeyToBox(keys::Escape);"
+              : a.amount == EnterTheBox  ? "game.KeyToBox(keys::Return);"
               : a.amount == IDYES        ? "game.Answer(IDYES);"
               : a.amount == IDNO         ? "game.Answer(IDNO);"
                                          : "game.Answer(IDOK);");
@@ -440,9 +436,9 @@ std::optional<Done> Perform(Program& game, const Seen& seen, const Action& a) {
       if (a.amount == CloseTheBox) {
         game.CloseOpenBox();
       } else if (a.amount == EscapeTheBox) {
-        game.KeyToBox(Qt::Key_Escape);
+        game.KeyToBox(keys::Escape);
       } else if (a.amount == EnterTheBox) {
-        game.KeyToBox(Qt::Key_Return);
+        game.KeyToBox(keys::Return);
       } else if ((a.amount == IDOK) != seen.question()) {
         game.Answer(a.amount);
       } else {

@@ -202,7 +202,7 @@ TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTim
   p.Click(Probe);
   p.Click(Probe->Label);
   p.Click(Probe->Button);
-  p.Key(Probe, Qt::Key_Space);
+  p.Key(Probe, keys::Space);
   p.CloseBox(Probe);
   EXPECT_FALSE(p.Ended());
   EXPECT_TRUE(p.Read(Probe->Visible));
@@ -212,9 +212,9 @@ TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTim
             0);
 
   p.Write(Probe->Enabled, true);
-  p.Key(Probe, Qt::Key_Space);  // the first tab stop has the focus
+  p.Key(Probe, keys::Space);  // the first tab stop has the focus
   EXPECT_EQ(p.Read(Probe->buttonClicks), 1);
-  p.Key(Probe, Qt::Key_Return);
+  p.Key(Probe, keys::Return);
   EXPECT_EQ(p.Read(Probe->buttonClicks), 2);
 }
 
@@ -484,12 +484,12 @@ TEST(Keyboard, TabAndShiftTabStopOnlyWhereThePlayerCanReach) {
     ASSERT_EQ(FocusOf(p), "Button") << c.what << ": the first tab stop has the focus";
     std::vector<std::string> forth, back;
     for (std::size_t i = 0; i < c.tabs.size(); ++i) {
-      p.Key(Probe, Qt::Key_Tab);
+      p.Key(Probe, keys::Tab);
       forth.push_back(FocusOf(p));
     }
     EXPECT_EQ(forth, c.tabs) << c.what;
     for (std::size_t i = 0; i < c.tabs.size(); ++i) {
-      p.Key(Probe, Qt::Key_Backtab, Qt::ShiftModifier);
+      p.Key(Probe, keys::Backtab, keys::Shift);
       back.push_back(FocusOf(p));
     }
     std::vector<std::string> walked{"Button"};
@@ -511,31 +511,31 @@ TEST(Keyboard, EnterAndSpaceClickAsTheMouseDoes) {
     int modifiers = 0;
     int repeats = 0;  // a held key: its repeats before it is let go
   } cases[] = {
-      {"Space on the button", 0, Qt::Key_Space, Button},
-      {"Enter on the button", 0, Qt::Key_Return, Button},
-      {"Enter on the keypad", 0, Qt::Key_Enter, Button, Qt::KeypadModifier},
-      {"Enter on a label", 1, Qt::Key_Return, Label},
-      {"Space on a label", 1, Qt::Key_Space, Form},
-      {"Enter on a label in a group box", 2, Qt::Key_Return, Inner},
-      {"Space on a label in a group box", 2, Qt::Key_Space, Form},
-      {"Enter on nothing", NoFocus, Qt::Key_Return, Form},
-      {"Space on nothing", NoFocus, Qt::Key_Space, Form},
-      {"Esc", 1, Qt::Key_Escape, Nobody},
-      {"a letter", 1, Qt::Key_A, Nobody},
+      {"Space on the button", 0, keys::Space, Button},
+      {"Enter on the button", 0, keys::Return, Button},
+      {"Enter on the keypad", 0, keys::Enter, Button, keys::Keypad},
+      {"Enter on a label", 1, keys::Return, Label},
+      {"Space on a label", 1, keys::Space, Form},
+      {"Enter on a label in a group box", 2, keys::Return, Inner},
+      {"Space on a label in a group box", 2, keys::Space, Form},
+      {"Enter on nothing", NoFocus, keys::Return, Form},
+      {"Space on nothing", NoFocus, keys::Space, Form},
+      {"Esc", 1, keys::Escape, Nobody},
+      {"a letter", 1, keys::A, Nobody},
       // One press, one click, plain keys only, whatever has the focus.
-      {"Enter held on the button", 0, Qt::Key_Return, Button, 0, 5},
-      {"Space held on the button", 0, Qt::Key_Space, Button, 0, 5},
-      {"Enter held on a label", 1, Qt::Key_Return, Label, 0, 5},
-      {"Space held on a label", 1, Qt::Key_Space, Form, 0, 5},
-      {"Enter held on nothing", NoFocus, Qt::Key_Return, Form, 0, 5},
-      {"Ctrl+Enter on the button", 0, Qt::Key_Return, Nobody, Qt::ControlModifier},
-      {"Alt+Enter on the button", 0, Qt::Key_Return, Nobody, Qt::AltModifier},
-      {"Ctrl+Space on the button", 0, Qt::Key_Space, Nobody, Qt::ControlModifier},
-      {"Ctrl+Enter on a label", 1, Qt::Key_Return, Nobody, Qt::ControlModifier},
-      {"Alt+Enter on a label", 1, Qt::Key_Return, Nobody, Qt::AltModifier},
-      {"Shift+Space on a label", 1, Qt::Key_Space, Nobody, Qt::ShiftModifier},
-      {"Ctrl+Enter on nothing", NoFocus, Qt::Key_Return, Nobody, Qt::ControlModifier},
-      {"Alt+Space on nothing", NoFocus, Qt::Key_Space, Nobody, Qt::AltModifier},
+      {"Enter held on the button", 0, keys::Return, Button, 0, 5},
+      {"Space held on the button", 0, keys::Space, Button, 0, 5},
+      {"Enter held on a label", 1, keys::Return, Label, 0, 5},
+      {"Space held on a label", 1, keys::Space, Form, 0, 5},
+      {"Enter held on nothing", NoFocus, keys::Return, Form, 0, 5},
+      {"Ctrl+Enter on the button", 0, keys::Return, Nobody, keys::Ctrl},
+      {"Alt+Enter on the button", 0, keys::Return, Nobody, keys::Alt},
+      {"Ctrl+Space on the button", 0, keys::Space, Nobody, keys::Ctrl},
+      {"Ctrl+Enter on a label", 1, keys::Return, Nobody, keys::Ctrl},
+      {"Alt+Enter on a label", 1, keys::Return, Nobody, keys::Alt},
+      {"Shift+Space on a label", 1, keys::Space, Nobody, keys::Shift},
+      {"Ctrl+Enter on nothing", NoFocus, keys::Return, Nobody, keys::Ctrl},
+      {"Alt+Space on nothing", NoFocus, keys::Space, Nobody, keys::Alt},
   };
   for (const auto& c : cases) {
     Program p(RunTestProgram);
@@ -547,7 +547,7 @@ TEST(Keyboard, EnterAndSpaceClickAsTheMouseDoes) {
       });
       ASSERT_EQ(FocusOf(p), "nothing") << c.what;
     }
-    for (int i = 0; i < c.tabs; ++i) p.Key(Probe, Qt::Key_Tab);
+    for (int i = 0; i < c.tabs; ++i) p.Key(Probe, keys::Tab);
     p.Key(Probe, c.key, c.modifiers, c.repeats);
     const int counts[] = {p.Read(Probe->formClicks), p.Read(Probe->labelClicks),
                           p.Read(Probe->buttonClicks), p.Read(Probe->innerClicks)};
@@ -564,15 +564,15 @@ TEST_F(Toolkit, WithNothingFocusedEnterAndSpaceClickTheWindowUnlessItIsDisabled)
     Probe->Inner->Visible = false;
   });
   EXPECT_EQ(FocusOf(p), "nothing");
-  p.Key(Probe, Qt::Key_Return);
-  p.Key(Probe, Qt::Key_Space);
+  p.Key(Probe, keys::Return);
+  p.Key(Probe, keys::Space);
   EXPECT_EQ(p.Read(Probe->formClicks), 2);
 
   p.On([] {
     Probe->Label->Visible = true;
     Probe->Enabled = false;
   });
-  for (int key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Space}) p.Key(Probe, key);
+  for (int key : {keys::Tab, keys::Return, keys::Space}) p.Key(Probe, key);
   EXPECT_EQ(FocusOf(p), "nothing") << "a disabled window ignores Tab";
   EXPECT_EQ(p.Read(Probe->formClicks), 2);
   EXPECT_EQ(p.Read(Probe->labelClicks), 0);
@@ -586,10 +586,10 @@ TEST_F(Toolkit, ALabelFocusedWithTheKeysIsDrawnWithAFocusRectangle) {
   p.Click(Probe->Label);
   EXPECT_EQ(FocusOf(p), "Button");
   EXPECT_EQ(look(), unfocused);
-  p.Key(Probe, Qt::Key_Tab);
+  p.Key(Probe, keys::Tab);
   ASSERT_EQ(FocusOf(p), "Label");
   EXPECT_NE(look(), unfocused);
-  p.Key(Probe, Qt::Key_Tab);
+  p.Key(Probe, keys::Tab);
   EXPECT_EQ(look(), unfocused);
 }
 
@@ -606,8 +606,8 @@ TEST_F(Toolkit, AButtonShowsItsFocusOnlyOnceTheKeysMoveIt) {
   });
   ASSERT_EQ(FocusOf(p), "Button");
   EXPECT_EQ(look(), unfocused);
-  p.Key(Probe, Qt::Key_Tab);
-  p.Key(Probe, Qt::Key_Backtab, Qt::ShiftModifier);
+  p.Key(Probe, keys::Tab);
+  p.Key(Probe, keys::Backtab, keys::Shift);
   ASSERT_EQ(FocusOf(p), "Button");
   EXPECT_NE(look(), unfocused);
 }
@@ -651,10 +651,10 @@ TEST(Boxes, ShowMessageBlocksEveryWindowWhileTimersTickAndAnyKeyOrTheCloseBoxDis
         p.Answer(IDOK);
         break;
       case 1:
-        p.KeyToBox(Qt::Key_Return);
+        p.KeyToBox(keys::Return);
         break;
       case 2:
-        p.KeyToBox(Qt::Key_Escape);
+        p.KeyToBox(keys::Escape);
         break;
       case 3:
         p.CloseOpenBox();

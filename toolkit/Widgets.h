@@ -69,6 +69,12 @@ bool TakesInput(const QWidget* widget);
 bool InView(const QWidget* widget);
 bool InClientArea(const QWidget* widget);  // some of it, whether shown or not
 
+// The toolkit's keys (Keys.h) and modifier flags in Qt's words, and back.
+int QtKeyOf(int key);
+int KeyOfQt(int qtKey);
+Qt::KeyboardModifiers QtModifiersOf(int modifiers);
+int ModifiersOfQt(Qt::KeyboardModifiers modifiers);
+
 // What Enter and Space do in a window, as the mouse would: one press, one click, plain keys
 // only. True when the key is the rule's (it goes no further).
 bool WindowKey(QWidget* window, const QKeyEvent* event);

@@ -259,26 +259,27 @@ void QueueMouse(QWindow* window, QPoint at, int presses, long long time) {
 }
 
 // What the keyboard sends: the key, and the text it types; a held key, its repeats between.
-void QueueKey(QWindow* window, int key, int modifiers = Qt::NoModifier, int repeats = 0) {
-  const auto mods = Qt::KeyboardModifiers(modifiers);
+void QueueKey(QWindow* window, int key, int modifiers = 0, int repeats = 0) {
+  const Qt::KeyboardModifiers mods = toolkit::QtModifiersOf(modifiers);
   QString text;
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+  if (key == keys::Return || key == keys::Enter) {
     text = QStringLiteral("\r");
-  } else if (key == Qt::Key_Escape) {
+  } else if (key == keys::Escape) {
     text = QString(QChar(27));
-  } else if (key == Qt::Key_Tab) {
+  } else if (key == keys::Tab) {
     text = QStringLiteral("\t");
-  } else if (key == Qt::Key_Space || (key > Qt::Key_Space && key < 0x10000)) {
+  } else if (key >= keys::Space && key < 0x10000) {
     text = QString(QChar(key));
     if (!(mods & Qt::ShiftModifier)) text = text.toLower();
   }
-  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, mods, text);
+  const int qtKey = toolkit::QtKeyOf(key);
+  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, qtKey, mods, text);
   for (int i = 0; i < repeats; ++i) {
     for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-      QWindowSystemInterface::handleKeyEvent<Delivery>(window, type, key, mods, text, true);
+      QWindowSystemInterface::handleKeyEvent<Delivery>(window, type, qtKey, mods, text, true);
     }
   }
-  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, mods, text);
+  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, qtKey, mods, text);
 }
 
 QWindow* WindowOf(TForm* form) {

@@ -20,9 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/Keys.h"
 #include "toolkit/Toolkit.h"
 
 class QPoint;
+
+// The keys the tests press: keys::Tab, keys::Return, keys::Shift...
+namespace keys = toolkit::keys;
 
 namespace driver {
 
@@ -56,7 +60,7 @@ class Program {
   void DoubleClickAt(TForm* form, int x, int y);
   void CloseBox(TForm* form);  // the close box of the title bar
   // A key pressed and released in the window, as the keyboard sends it when the window has
-  // the keyboard: to the window's focus. Shift+Tab is Qt::Key_Backtab with Qt::ShiftModifier.
+  // the keyboard: to the window's focus. Shift+Tab is keys::Backtab with keys::Shift.
   // A held key repeats: `repeats` more presses, as the keyboard sends them, before the release.
   void Key(TForm* form, int key, int modifiers = 0, int repeats = 0);
   // The desktop's window switcher gives the window the keyboard; nullptr: another program's.
@@ -70,7 +74,7 @@ class Program {
   Box OpenBox();  // the box on top; fails the test when none is open
   // Clicks the button of the box on top that returns this result (IDOK, IDYES, IDNO).
   void Answer(int result);
-  void KeyToBox(int key);  // e.g. Qt::Key_Return, Qt::Key_Escape
+  void KeyToBox(int key);  // e.g. keys::Return, keys::Escape
   void CloseOpenBox();     // the box's close box
 
   // ---- Reading and writing the program's state -------------------------------------------
