@@ -4,10 +4,6 @@
 // keys go to the window named in each call.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QWidget>
-#include <Qt>
-
 #include "shell/Zulmara.h"
 #include "tests/game_steps.h"
 
@@ -115,12 +111,10 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
 // The hub opened with the keys shows at once which label Enter will click; opened with the
 // mouse, it looks as it always has.
 TEST(Keyboard, AWindowOpenedWithTheKeysShowsWhereItsFocusIs) {
-  const auto look = [](Program& game) {
-    return game.On([] { return WidgetOf(Form2->Label2)->grab().toImage(); });
-  };
+  const auto look = [](Program& game) { return game.Look(Form2->Label2); };
   const auto openTheHub = [&](bool keys) {
     Program game(RunGame);
-    const QImage unfocused = look(game);
+    const driver::Image unfocused = look(game);
     game.On([] {
       Form1->Width = 460;  // grown over "Далее", as the prologue's end finds it
       Form1->Height = 270;
@@ -281,7 +275,7 @@ TEST(Keyboard, ABoxAnsweredWithTheKeysShowsNoFocusAfterwards) {
     }
     EXPECT_FALSE(game.BoxOpen());
     game.Activate(Form2);  // as the desktop gives the window back the keyboard
-    return game.On([] { return WidgetOf(Form2->Button2)->grab().toImage(); });
+    return game.Look(Form2->Button2);
   };
   EXPECT_EQ(afterShowdown(true), afterShowdown(false));
 }

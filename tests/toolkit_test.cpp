@@ -193,12 +193,12 @@ TEST(Clicks, GoToTheControlUnderThePointerOrThroughToTheWindow) {
 }
 
 TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTimers) {
-  const QImage before = p.On([] { return WidgetOf(Probe)->grab().toImage(); });
+  const driver::Image before = p.Look(Probe);
   p.On([] {
     Probe->Timer->Enabled = true;
     Probe->Enabled = false;
   });
-  EXPECT_EQ(p.On([] { return WidgetOf(Probe)->grab().toImage(); }), before);
+  EXPECT_EQ(p.Look(Probe), before);
   p.Click(Probe);
   p.Click(Probe->Label);
   p.Click(Probe->Button);
@@ -221,14 +221,12 @@ TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTim
 // The classic group box: its frame's top edge runs through the caption's line, so the
 // controls placed below that line stay clear of the frame.
 TEST_F(Toolkit, GroupBoxFrameRunsThroughTheMiddleOfItsCaption) {
-  const QImage box = p.On([] {
-    Probe->Group->Caption = "Да";
-    return WidgetOf(Probe->Group)->grab().toImage();
-  });
-  const int middle = box.width() / 2;  // right of the caption
-  const int background = qGray(box.pixel(middle, 0));
+  p.Write(Probe->Group->Caption, "Да");
+  const driver::Image box = p.Look(Probe->Group);
+  const int middle = box.width / 2;  // right of the caption
+  const int background = box.Gray(middle, 0);
   int top = 0;
-  while (top < box.height() && qGray(box.pixel(middle, top)) > background - 32) ++top;
+  while (top < box.height && box.Gray(middle, top) > background - 32) ++top;
   EXPECT_GE(top, 3);
   EXPECT_LT(top, 13) << "the frame starts below the caption";
 }
@@ -581,8 +579,8 @@ TEST_F(Toolkit, WithNothingFocusedEnterAndSpaceClickTheWindowUnlessItIsDisabled)
 // The player sees where the focus is once they move it with the keys; a mouse player, whose
 // clicks never take the focus to a label, sees the labels as they were.
 TEST_F(Toolkit, ALabelFocusedWithTheKeysIsDrawnWithAFocusRectangle) {
-  const auto look = [&] { return p.On([] { return WidgetOf(Probe->Label)->grab().toImage(); }); };
-  const QImage unfocused = look();
+  const auto look = [&] { return p.Look(Probe->Label); };
+  const driver::Image unfocused = look();
   p.Click(Probe->Label);
   EXPECT_EQ(FocusOf(p), "Button");
   EXPECT_EQ(look(), unfocused);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -461,6 +462,42 @@ long long Program::Now() {
 
 std::vector<std::string> Program::OpenedUrls() {
   return On([] { return platform.urls; });
+}
+
+// ---- Looking ----------------------------------------------------------------------------
+
+Image::Rgb Image::At(int x, int y) const {
+  const unsigned char* pixel = &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+  return {pixel[0], pixel[1], pixel[2]};
+}
+
+// Weighted as the eye sees it, as Qt's qGray does.
+int Image::Gray(int x, int y) const {
+  const Rgb pixel = At(x, y);
+  return (pixel.red * 11 + pixel.green * 16 + pixel.blue * 5) / 32;
+}
+
+namespace {
+Image Grab(QWidget* widget) {
+  const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  Image image;
+  image.width = shot.width();
+  image.height = shot.height();
+  image.rgb.reserve(std::size_t(image.width) * std::size_t(image.height) * 3);
+  for (int y = 0; y < shot.height(); ++y) {
+    const uchar* row = shot.constScanLine(y);
+    image.rgb.insert(image.rgb.end(), row, row + std::size_t(image.width) * 3);
+  }
+  return image;
+}
+}  // namespace
+
+Image Program::Look(TControl* control) {
+  return On([=] { return Grab(WidgetOf(control)); });
+}
+
+Image Program::Look(TForm* form) {
+  return On([=] { return Grab(WidgetOf(form)); });
 }
 
 // ---- Boxes ------------------------------------------------------------------------------

@@ -42,6 +42,19 @@ struct Box {
   TForm* owner = nullptr;  // modal to this window only; nullptr: to the whole program
 };
 
+// What the player sees of a window or a control, as drawn now: 8-bit red, green and blue.
+struct Image {
+  struct Rgb {
+    int red = 0, green = 0, blue = 0;
+    bool operator==(const Rgb&) const = default;
+  };
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;  // rows top to bottom
+  Rgb At(int x, int y) const;
+  int Gray(int x, int y) const;  // the pixel's brightness, 0 to 255
+  bool operator==(const Image&) const = default;
+};
+
 class Program {
  public:
   // Starts the program; returns once it waits for the player or has ended.
@@ -68,6 +81,10 @@ class Program {
   // The control that has the window's focus, or nullptr.
   TControl* Focused(TForm* form);
   void Advance(int ms);  // the virtual clock; due timers tick in order
+
+  // ---- Looking --------------------------------------------------------------------------
+  Image Look(TControl* control);
+  Image Look(TForm* form);  // the client area
 
   // ---- Boxes ----------------------------------------------------------------------------
   bool BoxOpen();
