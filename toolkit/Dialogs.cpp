@@ -19,7 +19,8 @@ namespace {
 // a box no longer shows and returns at once.
 int RunModal(QDialog& box) {
   if (Application != nullptr && Application->Terminated) return 0;
-  return toolkit::CurrentPlatform().RunModal(box);
+  toolkit::ModalDialog modal(box);
+  return toolkit::CurrentPlatform().RunModal(modal);
 }
 
 // The text exactly as the program gave it, kept on the box for whoever reads it back.

@@ -1,7 +1,6 @@
 // The real platform: Qt's precise timers, Qt's event loops and the desktop's URL handler.
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QTimer>
 #include <QUrl>
 
@@ -31,7 +30,7 @@ class QtPlatform : public Platform {
     return std::make_unique<QtTimerSlot>(std::move(tick));
   }
   void RunLoop() override { QApplication::exec(); }
-  int RunModal(QDialog& box) override { return box.exec(); }
+  int RunModal(ModalWindow& box) override { return box.Exec(); }
   bool OpenUrl(const std::string& address) override {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
   }

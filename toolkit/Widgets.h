@@ -2,6 +2,7 @@
 // Inside the toolkit: the Qt widgets that draw the forms and controls, and the rules they
 // share for text, clicks and disabled windows.
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <functional>
 
 #include "Controls.h"
+#include "Platform.h"
 
 namespace toolkit {
 
@@ -183,6 +185,20 @@ TControl* ControlOf(const QObject* widget);
 namespace detail {
 void SetControlOf(QWidget* widget, TControl* control);
 }
+
+// A Qt dialog as the platform runs a modal window.
+class ModalDialog : public ModalWindow {
+ public:
+  explicit ModalDialog(QDialog& dialog) : dialog_(dialog) {}
+  void Show() override { dialog_.show(); }
+  void Hide() override { dialog_.hide(); }
+  bool IsOpen() const override { return dialog_.isVisible(); }
+  int Result() const override { return dialog_.result(); }
+  int Exec() override { return dialog_.exec(); }
+
+ private:
+  QDialog& dialog_;
+};
 
 // Gives the toolkit's own controls and windows their names, roles, states and actions for
 // assistive tools (screen readers); once per process.

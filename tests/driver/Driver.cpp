@@ -197,11 +197,11 @@ class TestPlatform : public toolkit::Platform {
   void RunLoop() override {
     ServeUntil([] { return bool(Application->Terminated); });
   }
-  int RunModal(QDialog& box) override {
-    box.show();
-    ServeUntil([&] { return !box.isVisible() || bool(Application->Terminated); });
-    box.hide();
-    return box.result();
+  int RunModal(toolkit::ModalWindow& box) override {
+    box.Show();
+    ServeUntil([&] { return !box.IsOpen() || bool(Application->Terminated); });
+    box.Hide();
+    return box.Result();
   }
   bool OpenUrl(const std::string& address) override {
     urls.push_back(address);
