@@ -18,6 +18,7 @@
 
 #include "Dialogs.h"
 #include "Display.h"
+#include "KeyRules.h"
 #include "Platform.h"
 #include "Widgets.h"
 
@@ -113,17 +114,24 @@ bool ShowsFocus(const QWidget* widget) {
 // area where no control takes them. A held key clicks once, as a held mouse button does, and
 // a key with Ctrl, Alt or Shift clicks nothing.
 bool WindowKey(QWidget* window, const QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  const bool space = event->key() == Qt::Key_Space;
   QWidget* focus = window->focusWidget();
-  if ((!enter && !space) || qobject_cast<QTextEdit*>(focus) != nullptr) return false;
-  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == 0;
-  if (event->type() != QEvent::KeyPress || !plain || event->isAutoRepeat()) return true;
-  const auto* label = dynamic_cast<LabelWidget*>(focus);
-  if (dynamic_cast<ButtonWidget*>(focus) != nullptr || (enter && label != nullptr)) {
-    Click(focus);  // a label the player cannot reach takes the key and does nothing
-  } else {
-    Click(window);
+  const FocusKind kind = focus == nullptr                                ? FocusKind::Nothing
+                         : qobject_cast<QTextEdit*>(focus) != nullptr    ? FocusKind::Text
+                         : dynamic_cast<LabelWidget*>(focus) != nullptr  ? FocusKind::Label
+                         : dynamic_cast<ButtonWidget*>(focus) != nullptr ? FocusKind::Button
+                                                                         : FocusKind::Other;
+  switch (toolkit::WindowKey(KeyOfQt(event->key()), ModifiersOfQt(event->modifiers()),
+                             event->type() == QEvent::KeyPress, event->isAutoRepeat(), kind)) {
+    case KeyEffect::PassOn:
+      return false;
+    case KeyEffect::Swallow:
+      break;
+    case KeyEffect::ClickFocus:
+      Click(focus);
+      break;
+    case KeyEffect::ClickWindow:
+      Click(window);
+      break;
   }
   return true;
 }
