@@ -13,3 +13,8 @@ cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 tools/fuzz.sh 60
 tools/memcheck.sh build
+# The Windows build from the same source, cross-compiled with MinGW-w64 and proved under Wine.
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+cmake --build build-win
+ctest --test-dir build-win --output-on-failure -j "$(nproc)"

@@ -1,0 +1,52 @@
+# The Windows build (cmake/mingw-w64-x86_64.cmake): what the Windows program will stand on,
+# proved under Wine. Its libraries are built with MinGW-w64 into the build folder when it is
+# configured (tools/mingw-deps.sh) and found as the Linux build finds the system's.
+execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/mingw-deps.sh" "${CMAKE_BINARY_DIR}"
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "tools/mingw-deps.sh failed")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH "${CMAKE_BINARY_DIR}/deps/libjpeg-turbo/install"
+     "${CMAKE_BINARY_DIR}/deps/googletest/install")
+find_package(JPEG REQUIRED)
+
+# bench/: the yardstick the Windows program's start-up is measured against.
+add_executable(bench_bare_win32 WIN32 bench/bare_win32.cpp)
+set_target_properties(bench_bare_win32 PROPERTIES OUTPUT_NAME bare_win32)
+
+include(CTest)
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  # The build folder's own Wine prefix runs the tests.
+  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/wine-prefix.sh" "${CMAKE_BINARY_DIR}"
+                  OUTPUT_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "tools/wine-prefix.sh failed")
+  endif()
+  set(ZULMARA_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${ZULMARA_WINEPREFIX} WINEDEBUG=-all wine)
+
+  # The pictures as the host's djpeg decodes them, for the Windows libjpeg to match.
+  set(references)
+  foreach(picture credits@3x devil@2x)
+    set(ppm "${CMAKE_BINARY_DIR}/jpeg-reference/${picture}.ppm")
+    add_custom_command(OUTPUT "${ppm}"
+                       COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/jpeg-reference"
+                       COMMAND djpeg -rgb -outfile "${ppm}" "${PROJECT_SOURCE_DIR}/assets/${picture}.jpg"
+                       DEPENDS "${PROJECT_SOURCE_DIR}/assets/${picture}.jpg" VERBATIM)
+    list(APPEND references "${ppm}")
+  endforeach()
+  add_executable(windows_jpeg_tests tests/windows/jpeg_test.cpp ${references})
+  target_compile_definitions(windows_jpeg_tests PRIVATE
+                             ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
+                             REFERENCE_DIR="${CMAKE_BINARY_DIR}/jpeg-reference")
+  target_link_libraries(windows_jpeg_tests PRIVATE JPEG::JPEG GTest::gtest_main)
+  add_test(NAME windows_jpeg_tests COMMAND windows_jpeg_tests)
+
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME windows_bare_win32
+           COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/bare_win32_test.py"
+                   --exe $<TARGET_FILE:bench_bare_win32> --prefix "${ZULMARA_WINEPREFIX}"
+                   --artefacts "${CMAKE_BINARY_DIR}/artefacts/bare_win32")
+  set_tests_properties(windows_bare_win32 PROPERTIES TIMEOUT 300)
+endif()

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds the Windows build's libraries with MinGW-w64 into <build-dir>/deps, once: libjpeg from
+# Debian's own libjpeg-turbo source package, GoogleTest from Debian's googletest sources in
+# /usr/src/googletest. Both static, installed as CMake finds them: deps/<name>/install.
+# Called when the Windows build is configured (cmake/Windows.cmake); a finished library is
+# left as it is.
+# Usage: mingw-deps.sh <build-dir>
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: $0 <build-dir>" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+mkdir -p "$1/deps"
+deps=$(cd "$1/deps" && pwd)
+for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix nasm:nasm \
+  dpkg-source:dpkg-dev ninja:ninja-build; do
+  command -v "${tool%%:*}" >/dev/null || { echo "needs ${tool#*:}" >&2; exit 1; }
+done
+[ -f /usr/src/googletest/CMakeLists.txt ] || { echo "needs googletest" >&2; exit 1; }
+
+seconds() { local ms=$((($(date +%s%N) - $1) / 1000000)); printf '%d.%03d s' $((ms / 1000)) $((ms % 1000)); }
+
+# <name> <source> [cmake options...]: configures, builds and installs into deps/<name>.
+build() {
+  local name=$1 source=$2 start
+  shift 2
+  start=$(date +%s%N)
+  rm -rf "$deps/$name"
+  cmake -S "$source" -B "$deps/$name/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps/$name/install" -Wno-dev "$@" >/dev/null
+  nice -n 10 cmake --build "$deps/$name/build" >"$deps/$name/build.log" ||
+    { tail -n 30 "$deps/$name/build.log" >&2; exit 1; }
+  cmake --install "$deps/$name/build" >/dev/null
+  touch "$deps/$name/.built"
+  echo "$name for MinGW: built in $(seconds "$start")"
+}
+
+# Debian's source package as this machine's apt would fetch it. When apt has no deb-src
+# entries, a private apt setup in deps/apt gets them from the machine's own deb entries.
+fetch_source() {
+  local package=$1 apt=$deps/apt
+  local src
+  src=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$package-*" 2>/dev/null | head -n 1)
+  if [ -n "$src" ]; then echo "$src"; return; fi
+  mkdir -p "$deps/src"
+  local -a options=()
+  if ! apt-get source --print-uris "$package" >/dev/null 2>&1; then
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts"
+    debsrc_entries >"$apt/sources.list"
+    [ -s "$apt/sources.list" ] || { echo "no deb entries in the apt configuration" >&2; exit 1; }
+    options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+      -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+    apt-get "${options[@]}" -q update >"$apt/update.log" 2>&1 ||
+      { cat "$apt/update.log" >&2; exit 1; }
+  fi
+  (cd "$deps/src" && apt-get "${options[@]}" -q source "$package" >"$deps/src/$package.log" 2>&1) ||
+    { cat "$deps/src/$package.log" >&2; exit 1; }
+  find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1
+}
+
+# The machine's deb entries as deb-src ones, one a line: from sources.list's "deb" lines and
+# from the "Types: deb" stanzas of sources.list.d/*.sources (deb822), enabled ones only.
+debsrc_entries() {
+  local etc
+  etc=$(apt-config shell etc Dir::Etc/d | sed -n "s/^etc='\(.*\)'$/\1/p")
+  etc=${etc:-/etc/apt/}
+  sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$etc/sources.list" 2>/dev/null || true
+  local file
+  for file in "$etc"/sources.list.d/*.list; do
+    [ -f "$file" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
+  done
+  for file in "$etc"/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && tolower(enabled) != "no")
+          for (u = 1; u <= nu; u++)
+            for (s = 1; s <= ns; s++)
+              print "deb-src " (signed != "" ? "[signed-by=" signed "] " : "") uri[u] " " suite[s] " " components
+        types = enabled = signed = components = ""; nu = ns = 0
+      }
+      /^[[:space:]]*#/ { next }
+      /^[[:space:]]*$/ { flush(); next }
+      {
+        key = tolower($1); sub(/:$/, "", key); $1 = ""; sub(/^[[:space:]]+/, "")
+        if (key == "types") types = $0
+        else if (key == "enabled") enabled = $0
+        else if (key == "signed-by") signed = $0
+        else if (key == "components") components = $0
+        else if (key == "uris") nu = split($0, uri, /[[:space:]]+/)
+        else if (key == "suites") ns = split($0, suite, /[[:space:]]+/)
+      }
+      END { flush() }' "$file"
+  done
+}
+
+if [ -f "$deps/libjpeg-turbo/.built" ]; then
+  echo "libjpeg-turbo for MinGW: reused"
+else
+  source=$(fetch_source libjpeg-turbo)
+  # The release-6 API, as the game's Linux build has it from libjpeg62-turbo.
+  build libjpeg-turbo "$source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+    -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
+fi
+
+if [ -f "$deps/googletest/.built" ]; then
+  echo "googletest for MinGW: reused"
+else
+  build googletest /usr/src/googletest -DBUILD_SHARED_LIBS=OFF -DINSTALL_GTEST=ON
+fi
