@@ -15,6 +15,7 @@
 #include "hub/Unit2.h"
 #include "prologue/Unit1.h"
 #include "shell/Zulmara.h"
+#include "toolkit/qt/Widgets.h"
 #include "tasks/Unit3.h"
 #include "tests/driver/Driver.h"
 #include "toolkit/Picture.h"

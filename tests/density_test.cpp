@@ -18,6 +18,7 @@
 
 #include "assets/Assets.h"
 #include "shell/Zulmara.h"
+#include "toolkit/qt/Widgets.h"
 #include "tests/game_steps.h"
 
 using driver::Program;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "shell/Zulmara.h"
+#include "toolkit/qt/Widgets.h"
 #include "tests/game_steps.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/driver/Driver.h"
+#include "toolkit/qt/Widgets.h"
 #include "toolkit/Toolkit.h"
 
 using driver::Program;

@@ -44,6 +44,7 @@ class Platform {
 
 // The platform in use: the real one unless a test has put in its own.
 Platform& CurrentPlatform();
+Platform& RealPlatform();              // the window system's: Qt's, or the Windows API's
 void UsePlatform(Platform* platform);  // nullptr goes back to the real one
 
 // Runs an event handler the way every handler of the program runs: the silent abort is

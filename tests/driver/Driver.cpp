@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "toolkit/Platform.h"
-#include "toolkit/Widgets.h"
+#include "toolkit/qt/Widgets.h"
 
 namespace driver {
 namespace {

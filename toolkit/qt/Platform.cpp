@@ -4,8 +4,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "Forms.h"
-#include "Platform.h"
+#include "toolkit/Platform.h"
 
 namespace toolkit {
 namespace {
@@ -36,24 +35,11 @@ class QtPlatform : public Platform {
   }
 };
 
-QtPlatform real;
-Platform* current = &real;
-
 }  // namespace
 
-Platform& CurrentPlatform() { return *current; }
-void UsePlatform(Platform* platform) { current = platform != nullptr ? platform : &real; }
-
-void RunHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const EAbort&) {
-    // The silent abort: the handler has done its work or refused; nothing to say.
-  } catch (const std::exception& e) {
-    if (Application != nullptr) Application->ShowException(e);
-  } catch (...) {
-    if (Application != nullptr) Application->ShowException(Exception("Unknown exception"));
-  }
+Platform& RealPlatform() {
+  static QtPlatform real;
+  return real;
 }
 
 }  // namespace toolkit

@@ -2,8 +2,8 @@
 #include <Qt>
 #include <utility>
 
-#include "Keys.h"
-#include "Widgets.h"
+#include "toolkit/Keys.h"
+#include "toolkit/qt/Widgets.h"
 
 namespace toolkit {
 namespace {
