@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <QApplication>
-#include <QWidget>
-#include <Qt>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -29,7 +26,6 @@
 #include <vector>
 
 #include "shell/Zulmara.h"
-#include "toolkit/qt/Widgets.h"
 #include "tests/game_steps.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -204,22 +200,19 @@ Seen Look(Program& game) {
   }
   game.On([&] {
     for (int n = 1; n <= 4; ++n) {
-      const QWidget* widget = WidgetOf(FormOf(n));
-      seen.windows[n] = {widget->isVisible(), bool(FormOf(n)->Enabled), widget->width(),
-                         widget->height(), FormOf(n)->Width};
+      const driver::Rect client = game.Bounds(FormOf(n));
+      seen.windows[n] = {game.Shown(FormOf(n)), bool(FormOf(n)->Enabled), client.width,
+                         client.height, FormOf(n)->Width};
     }
     for (int i = 0; i < AimCount; ++i) {
-      const QWidget* widget = WidgetOf(Aims[i].control());
-      const QWidget* window = widget->window();
-      const QPoint centre = widget->mapTo(window, widget->rect().center());
-      seen.targets[i] = {widget->isVisibleTo(window) && widget->isEnabled(), centre.x(),
-                         centre.y()};
+      const driver::Rect bounds = game.Bounds(Aims[i].control());
+      seen.targets[i] = {game.Usable(Aims[i].control()), bounds.CentreX(), bounds.CentreY()};
     }
     for (int n = 1; n <= 4; ++n) {
-      const QWidget* focus = WidgetOf(FormOf(n))->focusWidget();
+      const TControl* focus = game.Focused(FormOf(n));
       seen.focus[n] = focus == nullptr ? NoFocus : FocusElsewhere;
       for (int i = 0; i < AimCount; ++i) {
-        if (Aims[i].form == n && WidgetOf(Aims[i].control()) == focus) {
+        if (Aims[i].form == n && Aims[i].control() == focus) {
           seen.focus[n] = i;
           seen.focusOnButton[n] = dynamic_cast<TButton*>(Aims[i].control()) != nullptr;
         }
@@ -231,12 +224,9 @@ Seen Look(Program& game) {
     seen.hubMessage = Form2->Label1->Caption;
     seen.taskStage = Form3->TaskStage;
     seen.dialogStep = DialogStep;
-    seen.box = QApplication::activeModalWidget() != nullptr;
-  });
-  if (seen.box) {  // the driver tells what the box shows
     seen.box = game.BoxOpen();
-    if (seen.box) seen.top = game.OpenBox();
-  }
+  });
+  if (seen.box) seen.top = game.OpenBox();
   return seen;
 }
 
@@ -247,10 +237,10 @@ bool Inside(const Window& w, int x, int y) {
 // The control that takes a press at (x, y) of the window, or -1 for the bare window.
 int AimAt(Program& game, int form, int x, int y) {
   return game.On([&] {
-    const QWidget* hit = WidgetOf(FormOf(form))->childAt(x, y);
-    for (; hit != nullptr; hit = hit->parentWidget()) {
+    for (TControl* hit = game.ControlAt(FormOf(form), x, y); hit != nullptr;
+         hit = game.Parent(hit)) {
       for (int i = 0; i < AimCount; ++i) {
-        if (Aims[i].form == form && WidgetOf(Aims[i].control()) == hit) return i;
+        if (Aims[i].form == form && Aims[i].control() == hit) return i;
       }
     }
     return -1;
@@ -659,13 +649,16 @@ class Player {
     return std::nullopt;
   }
 
+  // Both draws as one call's arguments, in the order each seed has always drawn them.
+  static driver::Point PointAt(int x, int y) { return {x, y}; }
+
   // A spot of the window that no shown, enabled control covers.
-  std::optional<QPoint> BarePoint(Program& game, int form) {
-    return game.On([&]() -> std::optional<QPoint> {
-      const QWidget* window = WidgetOf(FormOf(form));
+  std::optional<driver::Point> BarePoint(Program& game, int form) {
+    return game.On([&]() -> std::optional<driver::Point> {
+      const driver::Rect client = game.Bounds(FormOf(form));
       for (int tries = 0; tries < 50; ++tries) {
-        const QPoint at(Below(window->width()), Below(window->height()));
-        if (window->childAt(at) == nullptr) return at;
+        const driver::Point at = PointAt(Below(client.width), Below(client.height));
+        if (game.ControlAt(FormOf(form), at.x, at.y) == nullptr) return at;
       }
       return std::nullopt;
     });
@@ -696,8 +689,8 @@ class Player {
       case 11:
       case 13:
         if (keyboard_) return Key(1, Space);
-        if (const std::optional<QPoint> at = BarePoint(game, 1)) {
-          return Action{Chance(0.1) ? Kind::DoubleClick : Kind::Click, 1, -1, at->x(), at->y()};
+        if (const std::optional<driver::Point> at = BarePoint(game, 1)) {
+          return Action{Chance(0.1) ? Kind::DoubleClick : Kind::Click, 1, -1, at->x, at->y};
         }
         return std::nullopt;
       default:

@@ -1,16 +1,11 @@
-// The window toolkit's rules, played through real windows on the offscreen platform.
+// The window toolkit's rules, played through real windows on the driver's screen.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QIcon>
-#include <QImage>
-#include <QWidget>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "tests/driver/Driver.h"
-#include "toolkit/qt/Widgets.h"
 #include "toolkit/Toolkit.h"
 
 using driver::Program;
@@ -358,13 +353,9 @@ TEST(Program, EveryProgramStartsWithItsUnitVariablesAtZero) {
 
 // An icon for the tests: a blue square, as PNG bytes.
 std::vector<unsigned char> BlueSquarePng() {
-  QImage blue(16, 16, QImage::Format_ARGB32);
-  blue.fill(QColor(0, 0, 255));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  blue.save(&buffer, "PNG");
-  return {png.begin(), png.end()};
+  driver::Image blue(16, 16, 0xff0000ff);
+  blue.alpha = true;
+  return driver::EncodePng(blue);
 }
 
 // The programs of one test process share Qt; nothing of one may reach the next.
@@ -382,7 +373,7 @@ TEST(Program, AProgramInheritsNothingFromTheOneBefore) {
     EXPECT_EQ(first.Read(Probe->formClicks), 1);
   }
   Program second(RunTestProgram);
-  EXPECT_TRUE(second.On([] { return WidgetOf(Probe)->windowIcon().isNull(); }));
+  EXPECT_TRUE(second.WindowIconSizes(Probe).empty()) << "no icon";
   // The same spot as the last program's click: a click of its own, not half a double click.
   second.Click(Probe);
   EXPECT_EQ(second.Read(Probe->formClicks), 1);
@@ -400,10 +391,8 @@ TEST(Program, IconGoesOnEveryWindowAndBytesThatAreNoPictureChangeNothing) {
     return 0;
   });
   const auto shows = [&](TForm* form) {
-    return p.On([&] {
-      const QImage shown = WidgetOf(form)->windowIcon().pixmap(16, 16).toImage();
-      return !shown.isNull() && shown.pixelColor(8, 8) == QColor(0, 0, 255);
-    });
+    const driver::Image shown = p.WindowIcon(form, 16);
+    return !shown.Null() && shown.Pixel(8, 8) == 0xff0000ff;
   };
   EXPECT_TRUE(shows(Probe));
   EXPECT_TRUE(shows(Other));
@@ -595,14 +584,8 @@ TEST_F(Toolkit, ALabelFocusedWithTheKeysIsDrawnWithAFocusRectangle) {
 // The button the window's first show gives the focus to looks as it would without it: the
 // focus shows once the player moves it with the keys, whatever the style's habit.
 TEST_F(Toolkit, AButtonShowsItsFocusOnlyOnceTheKeysMoveIt) {
-  const auto look = [&] { return p.On([] { return WidgetOf(Probe->Button)->grab().toImage(); }); };
-  const QImage unfocused = p.On([] {
-    QWidget* button = WidgetOf(Probe->Button);
-    button->clearFocus();
-    const QImage image = button->grab().toImage();
-    button->setFocus(Qt::ActiveWindowFocusReason);
-    return image;
-  });
+  const auto look = [&] { return p.Look(Probe->Button); };
+  const driver::Image unfocused = p.LookWithoutFocus(Probe->Button);
   ASSERT_EQ(FocusOf(p), "Button");
   EXPECT_EQ(look(), unfocused);
   p.Key(Probe, keys::Tab);
