@@ -1,10 +1,6 @@
 // The pictures and the icon the program carries, and the icon on every window of the game.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QIcon>
-#include <QImage>
-#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -159,33 +155,31 @@ TEST(Pictures, BrokenCopiesGiveAClearErrorAndAnEmptyPicture) {
   }
 }
 
-QImage IconImage() {
-  return QImage::fromData(MainIcon.data(), int(MainIcon.size()), "PNG")
-      .convertToFormat(QImage::Format_ARGB32);
-}
+driver::Image IconImage() { return driver::DecodePng(MainIcon); }
 
 TEST(Icon, IsA32By32RgbaPngInTheOneColourWithSoftEdgesOnTransparency) {
   // PNG header: 8-bit samples, colour type 6 (RGB with alpha).
   ASSERT_GT(MainIcon.size(), 26u);
   EXPECT_EQ(MainIcon[24], 8);
   EXPECT_EQ(MainIcon[25], 6);
-  const QImage icon = IconImage();
-  ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.width(), 32);
-  EXPECT_EQ(icon.height(), 32);
-  EXPECT_TRUE(QImage::fromData(MainIcon.data(), int(MainIcon.size())).hasAlphaChannel());
+  const driver::Image icon = IconImage();
+  ASSERT_FALSE(icon.Null());
+  EXPECT_EQ(icon.width, 32);
+  EXPECT_EQ(icon.height, 32);
+  EXPECT_TRUE(icon.alpha);
   for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
-    EXPECT_EQ(qAlpha(icon.pixel(x, y)), 0) << "corner " << x << "," << y;
+    EXPECT_EQ(icon.Alpha(x, y), 0) << "corner " << x << "," << y;
   }
   int opaque = 0, soft = 0;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      const QRgb pixel = icon.pixel(x, y);
-      if (qAlpha(pixel) == 0) continue;
-      (qAlpha(pixel) == 255 ? opaque : soft) += 1;
-      EXPECT_EQ(qRed(pixel), 191) << x << "," << y;
-      EXPECT_EQ(qGreen(pixel), 255) << x << "," << y;
-      EXPECT_EQ(qBlue(pixel), 0) << x << "," << y;
+      const int alpha = icon.Alpha(x, y);
+      if (alpha == 0) continue;
+      (alpha == 255 ? opaque : soft) += 1;
+      const driver::Image::Rgb pixel = icon.At(x, y);
+      EXPECT_EQ(pixel.red, 191) << x << "," << y;
+      EXPECT_EQ(pixel.green, 255) << x << "," << y;
+      EXPECT_EQ(pixel.blue, 0) << x << "," << y;
     }
   }
   EXPECT_GT(opaque, 150) << "three bold letters";
@@ -193,17 +187,14 @@ TEST(Icon, IsA32By32RgbaPngInTheOneColourWithSoftEdgesOnTransparency) {
 }
 
 // Pixels of the icon as it is shown that differ from the icon's own; no icon at all counts
-// every pixel. Qt keeps pixmaps premultiplied, so both are compared that way.
-int DifferencesFromTheIcon(const QIcon& shown) {
-  const auto premultiplied = [](const QImage& image) {
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  };
-  const QImage expected = premultiplied(IconImage());
-  const QImage image = premultiplied(shown.pixmap(32, 32).toImage());
-  if (image.size() != expected.size()) return 32 * 32;
+// every pixel. Window systems keep icons premultiplied, so both are compared that way.
+int DifferencesFromTheIcon(const driver::Image& shown) {
+  const driver::Image expected = IconImage().Premultiplied();
+  const driver::Image image = shown.Premultiplied();
+  if (image.width != expected.width || image.height != expected.height) return 32 * 32;
   int differences = 0;
   for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) differences += image.pixel(x, y) != expected.pixel(x, y);
+    for (int x = 0; x < 32; ++x) differences += image.Pixel(x, y) != expected.Pixel(x, y);
   }
   return differences;
 }
@@ -211,14 +202,13 @@ int DifferencesFromTheIcon(const QIcon& shown) {
 TEST(Icon, IsOnTheApplicationAndOnEveryWindowOfTheGame) {
   Program game(RunGame);
   EXPECT_TRUE(game.On([] { return Application->Icon().data() == MainIcon.data(); }));
-  EXPECT_EQ(game.On([] { return DifferencesFromTheIcon(QApplication::windowIcon()); }), 0);
+  EXPECT_EQ(DifferencesFromTheIcon(game.WindowIcon(nullptr, 32)), 0);
   const struct {
     const char* name;
     TForm* form;
   } windows[] = {{"Form1", Form1}, {"Form2", Form2}, {"Form3", Form3}, {"Form4", Form4}};
   for (const auto& w : windows) {
-    EXPECT_EQ(game.On([&] { return DifferencesFromTheIcon(WidgetOf(w.form)->windowIcon()); }), 0)
-        << w.name;
+    EXPECT_EQ(DifferencesFromTheIcon(game.WindowIcon(w.form, 32)), 0) << w.name;
   }
 }
 
@@ -269,21 +259,18 @@ TEST(Icon, EveryWindowOffersEverySizeOfIt) {
   const std::vector<int> sizes = {16, 24, 32, 48, 64, 128, 256};
   for (TForm* form : std::initializer_list<TForm*>{Form1, Form2, Form3, Form4}) {
     SCOPED_TRACE(String(form->Caption));
-    const QIcon icon = game.On([&] { return WidgetOf(form)->windowIcon(); });
     std::vector<int> offered;
-    for (const QSize& size : icon.availableSizes()) {
-      EXPECT_EQ(size.width(), size.height());
-      offered.push_back(size.width());
+    for (const driver::Size& size : game.WindowIconSizes(form)) {
+      EXPECT_EQ(size.width, size.height);
+      offered.push_back(size.width);
     }
     std::sort(offered.begin(), offered.end());
     EXPECT_EQ(offered, sizes);
     // Each size is the icon's own file at that size, not another one scaled.
     for (const std::span<const unsigned char> file : MainIcon.Sizes()) {
-      const QImage own = QImage::fromData(file.data(), int(file.size()), "PNG")
-                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      const QImage shown =
-          icon.pixmap(own.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      EXPECT_EQ(shown, own) << own.width() << " x " << own.height();
+      const driver::Image own = driver::DecodePng(file).Premultiplied();
+      const driver::Image shown = game.WindowIcon(form, own.width).Premultiplied();
+      EXPECT_EQ(shown, own) << own.width << " x " << own.height;
     }
   }
 }

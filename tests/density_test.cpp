@@ -3,15 +3,9 @@
 // made for that density, and the controls keep the sizes the windows' designs give them.
 #include <gtest/gtest.h>
 
-#include <qpa/qplatformbackingstore.h>
-#include <qpa/qplatformwindow.h>
-#include <qpa/qwindowsysteminterface.h>
-#include <QBackingStore>
-#include <QImage>
-#include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -20,6 +14,7 @@
 #include "shell/Zulmara.h"
 #include "tests/game_steps.h"
 
+using driver::Image;
 using driver::Program;
 
 namespace {
@@ -30,17 +25,16 @@ double Density() {
   return factor != nullptr ? std::atof(factor) : 1.0;
 }
 
-// What the screen shows of a window: the pixels the window system holds for it.
-QImage OnScreen(TForm* form) {
-  return WidgetOf(form)->backingStore()->handle()->toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage Decoded(std::span<const unsigned char> file) {
+Image Decoded(std::span<const unsigned char> file) {
   TJPEGImage picture;
   picture.LoadFromBytes(file);
-  return QImage(picture.Pixels().data(), picture.Width(), picture.Height(), picture.Width() * 3,
-                QImage::Format_RGB888)
-      .convertToFormat(QImage::Format_RGB32);
+  Image image(picture.Width(), picture.Height());
+  const auto pixels = picture.Pixels();
+  for (std::size_t i = 0; i < image.argb.size(); ++i) {
+    image.argb[i] = 0xff000000u | std::uint32_t(pixels[3 * i]) << 16 |
+                    std::uint32_t(pixels[3 * i + 1]) << 8 | std::uint32_t(pixels[3 * i + 2]);
+  }
+  return image;
 }
 
 struct Difference {
@@ -49,19 +43,20 @@ struct Difference {
 };
 
 // The screen's pixels from `at` on against the expected picture, over `size` pixels.
-Difference Compare(const QImage& screen, QPoint at, const QImage& expected, QSize size) {
+Difference Compare(const Image& screen, driver::Point at, const Image& expected,
+                   driver::Size size) {
   Difference d;
   long long sum = 0;
-  for (int y = 0; y < size.height(); ++y) {
-    for (int x = 0; x < size.width(); ++x) {
-      const QRgb a = screen.pixel(at.x() + x, at.y() + y), b = expected.pixel(x, y);
-      for (const int delta : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const Image::Rgb a = screen.At(at.x + x, at.y + y), b = expected.At(x, y);
+      for (const int delta : {a.red - b.red, a.green - b.green, a.blue - b.blue}) {
         d.worst = std::max(d.worst, std::abs(delta));
         sum += std::abs(delta);
       }
     }
   }
-  d.mean = double(sum) / (3.0 * size.width() * size.height());
+  d.mean = double(sum) / (3.0 * size.width * size.height);
   return d;
 }
 
@@ -103,38 +98,40 @@ TEST(Density, PicturesAreDrawnFromTheFileForTheScreensDensity) {
     SCOPED_TRACE(p.name);
     Program game(RunGame);
     p.bringIntoView(game);
-    EXPECT_EQ(game.On([&] { return WidgetOf(p.form())->devicePixelRatioF(); }), density);
-    const QImage design = Decoded(p.bytes), file = Decoded(p.bytes.Sizes()[c->file]);
+    EXPECT_EQ(game.Density(p.form()), density);
+    const Image design = Decoded(p.bytes), file = Decoded(p.bytes.Sizes()[c->file]);
     // The control keeps the design's size; the picture in use is the file for the density.
-    EXPECT_EQ(game.Read(p.image()->Width), design.width());
-    EXPECT_EQ(game.Read(p.image()->Height), design.height());
-    EXPECT_EQ(game.On([&] { return p.image()->Picture().Width(); }), file.width());
+    EXPECT_EQ(game.Read(p.image()->Width), design.width);
+    EXPECT_EQ(game.Read(p.image()->Height), design.height);
+    EXPECT_EQ(game.On([&] { return p.image()->Picture().Width(); }), file.width);
 
-    const QImage screen = game.On([&] { return OnScreen(p.form()); });
-    const QPoint where =
-        game.On([&] { return WidgetOf(p.image())->mapTo(WidgetOf(p.form()), QPoint()); });
-    const QPoint at(int(std::lround(where.x() * density)), int(std::lround(where.y() * density)));
+    // What the screen shows of the window: the pixels the window system holds for it.
+    const Image screen = game.Screen(p.form());
+    const driver::Rect where = game.Bounds(p.image());
+    const driver::Point at{int(std::lround(where.left * density)),
+                           int(std::lround(where.top * density))};
     // The screen pixels the picture wholly covers.
-    const QSize covered(int(design.width() * density), int(design.height() * density));
-    ASSERT_TRUE(QRect(QPoint(), screen.size()).contains(QRect(at, covered)));
+    const driver::Size covered{int(design.width * density), int(design.height * density)};
+    ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x + covered.width <= screen.width &&
+                at.y + covered.height <= screen.height);
     if (c->exact) {
-      EXPECT_EQ(file.size(), covered);
+      EXPECT_EQ((driver::Size{file.width, file.height}), covered);
       EXPECT_EQ(Compare(screen, at, file, covered).worst, 0) << "the file's own pixels";
       continue;
     }
     // Where the density is no whole multiple: close to the larger file scaled down smoothly,
     // and far from the design's file enlarged, smoothly or by repeating pixels.
-    const QSize drawn(int(std::ceil(design.width() * density)),
-                      int(std::ceil(design.height() * density)));
-    const auto scaled = [&](const QImage& from, Qt::TransformationMode mode) {
-      return from.scaled(drawn, Qt::IgnoreAspectRatio, mode);
+    const driver::Size drawn{int(std::ceil(design.width * density)),
+                             int(std::ceil(design.height * density))};
+    const auto scaled = [&](const Image& from, driver::Scaling mode) {
+      return driver::Scaled(from, drawn.width, drawn.height, mode);
     };
-    const Difference fromFile =
-        Compare(screen, at, scaled(file, Qt::SmoothTransformation), covered);
+    const Difference fromFile = Compare(screen, at, scaled(file, driver::Scaling::Smooth), covered);
     EXPECT_LE(fromFile.mean, 1.0);
-    for (const auto mode : {Qt::SmoothTransformation, Qt::FastTransformation}) {
+    for (const auto mode : {driver::Scaling::Smooth, driver::Scaling::Fast}) {
       const Difference enlarged = Compare(screen, at, scaled(design, mode), covered);
-      EXPECT_GT(enlarged.mean, 4 * std::max(fromFile.mean, 0.5)) << "enlarged by mode " << mode;
+      EXPECT_GT(enlarged.mean, 4 * std::max(fromFile.mean, 0.5))
+          << "enlarged " << (mode == driver::Scaling::Smooth ? "smoothly" : "by repeating pixels");
     }
   }
 }
@@ -145,13 +142,7 @@ TEST(Density, PicturesAreDrawnFromTheFileForTheScreensDensity) {
 TEST(Density, AWindowCutShortByTheWindowManagerKeepsTheSizeTheRulesSet) {
   Program game(RunGame);
   const int outer = game.Read(Form1->Height);
-  game.On([] {
-    QWindow* window = WidgetOf(Form1)->windowHandle();
-    QRect real = window->handle()->geometry();
-    real.setHeight(real.height() - 1);
-    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
-        window, real);
-  });
+  game.ResizeByWindowManager(Form1, 0, -1);
   EXPECT_EQ(game.Read(Form1->ClientHeight), 86);
   EXPECT_EQ(game.Read(Form1->Height), outer);
   game.Click(Form1->Button1);  // the bar's sweep, then the growth to at least 265

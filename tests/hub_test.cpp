@@ -1,7 +1,6 @@
 // The hub: its introduction, its growth timer, closing it, and its three actions.
 #include <gtest/gtest.h>
 
-#include <Qt>
 #include <functional>
 #include <vector>
 
@@ -217,7 +216,7 @@ TEST(Questions, AnyAnswerButYesChangesNothingAndShowsNothingMore) {
     std::function<void(Program&)> answer;
   } answers[] = {
       {"No", [](Program& game) { game.Answer(IDNO); }},
-      {"Esc", [](Program& game) { game.KeyToBox(Qt::Key_Escape); }},
+      {"Esc", [](Program& game) { game.KeyToBox(keys::Escape); }},
       {"the close box", [](Program& game) { game.CloseOpenBox(); }},
   };
   for (const auto& a : answers) {

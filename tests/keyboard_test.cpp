@@ -4,10 +4,6 @@
 // keys go to the window named in each call.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QWidget>
-#include <Qt>
-
 #include "shell/Zulmara.h"
 #include "tests/game_steps.h"
 
@@ -19,7 +15,7 @@ namespace {
 // Tab until the control has the focus; fails when the keys cannot reach it.
 void TabTo(Program& game, TForm* form, TControl* control) {
   for (int tabs = 0; tabs < 20 && game.Focused(form) != control; ++tabs) {
-    game.Key(form, Qt::Key_Tab);
+    game.Key(form, keys::Tab);
   }
   ASSERT_EQ(game.Focused(form), control) << "Tab does not reach it";
 }
@@ -27,10 +23,10 @@ void TabTo(Program& game, TForm* form, TControl* control) {
 // Moves the focus to the label or button and presses Enter on it.
 void Choose(Program& game, TForm* form, TControl* control) {
   TabTo(game, form, control);
-  game.Key(form, Qt::Key_Return);
+  game.Key(form, keys::Return);
 }
 
-void Space(Program& game) { game.Key(Form1, Qt::Key_Space); }
+void Space(Program& game) { game.Key(Form1, keys::Space); }
 
 // "Качнуться" has the focus at the start; Space presses it, then moves the script on.
 void ToTheAnswersByKeys(Program& game) {
@@ -60,7 +56,7 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
   ASSERT_TRUE(game.BoxOpen());
   EXPECT_EQ(game.OpenBox().text,
             "Чёрт убил Вас, т.е. забрал с собой в ад. Теперь Вас ждут другие приключения!");
-  game.KeyToBox(Qt::Key_Return);
+  game.KeyToBox(keys::Return);
   Choose(game, Form1, Form1->Button2);  // "Далее"
   ASSERT_TRUE(game.Read(Form2->Visible));
 
@@ -73,10 +69,10 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
   const auto task = [&] { Choose(game, Form3, Form3->Label2); };
   const auto showdown = [&] {
     TabTo(game, Form2, Form2->Button2);
-    game.Key(Form2, Qt::Key_Space);  // Space presses a button as Enter does
+    game.Key(Form2, keys::Space);  // Space presses a button as Enter does
     ASSERT_TRUE(game.BoxOpen());
     EXPECT_EQ(game.OpenBox().text, Fought);
-    game.KeyToBox(Qt::Key_Return);
+    game.KeyToBox(keys::Return);
   };
   const auto ask = [&](TButton* button, int answer) {
     Choose(game, Form2, button);
@@ -86,16 +82,16 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
   };
   task();  // Billy's shares
   showdown();
-  ask(Form2->Button3, Qt::Key_Escape);  // Esc says no
+  ask(Form2->Button3, keys::Escape);  // Esc says no
   EXPECT_EQ(StatsOf(game), (Stats{"100", "70", "5"}));
-  ask(Form2->Button3, Qt::Key_Return);  // Enter says yes
+  ask(Form2->Button3, keys::Return);  // Enter says yes
   EXPECT_EQ(StatsOf(game), (Stats{"100", "20", "35"}));
   task();  // the sinner
-  ask(Form2->Button4, Qt::Key_Return);
+  ask(Form2->Button4, keys::Return);
   task();  // the headman
   EXPECT_EQ(game.Read(Form3->GroupBox1->Caption), "Влиятельный чёрт:");
-  for (int shift = 0; shift < 6; ++shift) ask(Form2->Button4, Qt::Key_Return);
-  ask(Form2->Button3, Qt::Key_Return);
+  for (int shift = 0; shift < 6; ++shift) ask(Form2->Button4, keys::Return);
+  ask(Form2->Button3, keys::Return);
   for (int fight = 0; fight < 9; ++fight) showdown();
   EXPECT_EQ(StatsOf(game), (Stats{"30", "140", "10"}));
   EXPECT_EQ(game.Read(Form2->Label1->Caption), Praise);
@@ -103,7 +99,7 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
   task();  // the fight with the devil
   ASSERT_TRUE(game.BoxOpen());
   EXPECT_EQ(game.OpenBox().text, Victory);
-  game.KeyToBox(Qt::Key_Return);
+  game.KeyToBox(keys::Return);
   ASSERT_TRUE(game.Read(Form4->Visible));
   Choose(game, Form4, Form4->Label4);  // the author's page
   EXPECT_EQ(game.OpenedUrls(), std::vector<std::string>{"http://melvigor.example"});
@@ -115,12 +111,10 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
 // The hub opened with the keys shows at once which label Enter will click; opened with the
 // mouse, it looks as it always has.
 TEST(Keyboard, AWindowOpenedWithTheKeysShowsWhereItsFocusIs) {
-  const auto look = [](Program& game) {
-    return game.On([] { return WidgetOf(Form2->Label2)->grab().toImage(); });
-  };
+  const auto look = [](Program& game) { return game.Look(Form2->Label2); };
   const auto openTheHub = [&](bool keys) {
     Program game(RunGame);
-    const QImage unfocused = look(game);
+    const driver::Image unfocused = look(game);
     game.On([] {
       Form1->Width = 460;  // grown over "Далее", as the prologue's end finds it
       Form1->Height = 270;
@@ -157,7 +151,7 @@ TEST(Keyboard, TheDevilsEndingsAreReachedWithTheKeys) {
     if (c.message != nullptr) {
       ASSERT_TRUE(game.BoxOpen()) << c.what;
       EXPECT_EQ(game.OpenBox().text, c.message) << c.what;
-      game.KeyToBox(Qt::Key_Return);
+      game.KeyToBox(keys::Return);
     }
     EXPECT_TRUE(game.Ended()) << c.what;
     EXPECT_EQ(game.ExitCode(), 0) << c.what;
@@ -187,21 +181,21 @@ TEST(Keyboard, TheRiddlesTextKeepsItsKeys) {
     const char* what;
     int key, modifiers = 0, repeats = 0;
   } keys[] = {
-      {"Space", Qt::Key_Space},
-      {"Space held", Qt::Key_Space, 0, 5},
-      {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier},
-      {"Enter", Qt::Key_Return},
-      {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier},
-      {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier},
-      {"PageDown", Qt::Key_PageDown},
-      {"PageUp", Qt::Key_PageUp},
-      {"Down", Qt::Key_Down},
-      {"Up", Qt::Key_Up},
-      {"Left", Qt::Key_Left},
-      {"Right", Qt::Key_Right},
-      {"Home", Qt::Key_Home},
-      {"End", Qt::Key_End},
-      {"Esc", Qt::Key_Escape},
+      {"Space", keys::Space},
+      {"Space held", keys::Space, 0, 5},
+      {"Shift+Space", keys::Space, keys::Shift},
+      {"Enter", keys::Return},
+      {"Enter on the keypad", keys::Enter, keys::Keypad},
+      {"Ctrl+Enter", keys::Return, keys::Ctrl},
+      {"PageDown", keys::PageDown},
+      {"PageUp", keys::PageUp},
+      {"Down", keys::Down},
+      {"Up", keys::Up},
+      {"Left", keys::Left},
+      {"Right", keys::Right},
+      {"Home", keys::Home},
+      {"End", keys::End},
+      {"Esc", keys::Escape},
   };
   for (const auto& k : keys) {
     game.Key(Form1, k.key, k.modifiers, k.repeats);
@@ -212,7 +206,7 @@ TEST(Keyboard, TheRiddlesTextKeepsItsKeys) {
   }
 
   // Out of the text with the keys, Space clicks the window again: the riddle unanswered.
-  game.Key(Form1, Qt::Key_Tab);
+  game.Key(Form1, keys::Tab);
   EXPECT_NE(game.Focused(Form1), Form1->Memo1);
   Space(game);
   EXPECT_TRUE(game.Ended());
@@ -229,12 +223,12 @@ TEST(Keyboard, TheCreditsOpenOnGameOver) {
     });
     ASSERT_EQ(game.Focused(Form4), Form4->Button1);
     if (tab) {
-      game.Key(Form4, Qt::Key_Tab);
+      game.Key(Form4, keys::Tab);
       EXPECT_EQ(game.Focused(Form4), Form4->Label4);
-      game.Key(Form4, Qt::Key_Tab);
+      game.Key(Form4, keys::Tab);
       ASSERT_EQ(game.Focused(Form4), Form4->Button1);
     }
-    game.Key(Form4, Qt::Key_Return);
+    game.Key(Form4, keys::Return);
     EXPECT_TRUE(game.Ended());
     EXPECT_EQ(game.ExitCode(), 0);
   }
@@ -275,13 +269,13 @@ TEST(Keyboard, ABoxAnsweredWithTheKeysShowsNoFocusAfterwards) {
     game.Click(Form2->Button2);
     EXPECT_EQ(game.OpenBox().text, Fought);
     if (enter) {
-      game.KeyToBox(Qt::Key_Return);
+      game.KeyToBox(keys::Return);
     } else {
       game.Answer(IDOK);
     }
     EXPECT_FALSE(game.BoxOpen());
     game.Activate(Form2);  // as the desktop gives the window back the keyboard
-    return game.On([] { return WidgetOf(Form2->Button2)->grab().toImage(); });
+    return game.Look(Form2->Button2);
   };
   EXPECT_EQ(afterShowdown(true), afterShowdown(false));
 }

@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
-#include <QColor>
-#include <QImage>
-#include <QWidget>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -196,12 +193,12 @@ TEST(Picture, ImageTakesItsSizeAtOnceAndShowsThePictureWhenPainted) {
     Program p(RunPictureProgram);
     EXPECT_EQ(p.Read(Shown->Image1->Width), 150);
     EXPECT_EQ(p.Read(Shown->Image1->Height), 145);
-    const QImage shot = p.On([] { return WidgetOf(Shown)->grab().toImage(); });
-    const QColor left = shot.pixelColor(8 + 10, 8 + 70), right = shot.pixelColor(8 + 140, 8 + 70);
-    EXPECT_GT(left.red(), 200);
-    EXPECT_LT(left.blue(), 60);
-    EXPECT_LT(right.red(), 60);
-    EXPECT_GT(right.blue(), 200);
+    const driver::Image shot = p.Look(Shown);
+    const auto left = shot.At(8 + 10, 8 + 70), right = shot.At(8 + 140, 8 + 70);
+    EXPECT_GT(left.red, 200);
+    EXPECT_LT(left.blue, 60);
+    EXPECT_LT(right.red, 60);
+    EXPECT_GT(right.blue, 200);
     EXPECT_EQ(p.On([] { return Shown->Image1->Picture().Pixels().size(); }), 150u * 145u * 3u);
   }
   const std::vector<unsigned char> good = CardBytes;
@@ -212,8 +209,8 @@ TEST(Picture, ImageTakesItsSizeAtOnceAndShowsThePictureWhenPainted) {
     CardBytes = bytes;
     Program p(RunPictureProgram);
     EXPECT_EQ(p.Read(Shown->Image1->Width), width) << what;
-    const QImage shot = p.On([] { return WidgetOf(Shown)->grab().toImage(); });
-    EXPECT_EQ(shot.pixelColor(8 + 10, 8 + 70), shot.pixelColor(2, 2)) << what << ": drawn";
+    const driver::Image shot = p.Look(Shown);
+    EXPECT_EQ(shot.At(8 + 10, 8 + 70), shot.At(2, 2)) << what << ": drawn";
     EXPECT_TRUE(p.On([] { return Shown->Image1->Picture().Empty(); })) << what;
   }
 }

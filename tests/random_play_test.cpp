@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <QApplication>
-#include <QWidget>
-#include <Qt>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -114,14 +111,10 @@ struct KeyChoice {
   const char* code;
 };
 const KeyChoice Keys[] = {
-    {Qt::Key_Tab, 0, "Qt::Key_Tab"},
-    {Qt::Key_Backtab, Qt::ShiftModifier, "Qt::Key_Backtab, Qt::ShiftModifier"},
-    {Qt::Key_Return, 0, "Qt::Key_Return"},
-    {Qt::Key_Enter, Qt::KeypadModifier, "Qt::Key_Enter, Qt::KeypadModifier"},
-    {Qt::Key_Space, 0, "Qt::Key_Space"},
-    {Qt::Key_Escape, 0, "Qt::Key_Escape"},
-    {Qt::Key_A, 0, "Qt::Key_A"},
-    {0x0419, 0, "0x0419"},  // Й
+    {keys::Tab, 0, "keys::Tab"},       {keys::Backtab, keys::Shift, "keys::Backtab, keys::Shift"},
+    {keys::Return, 0, "keys::Return"}, {keys::Enter, keys::Keypad, "keys::Enter, keys::Keypad"},
+    {keys::Space, 0, "keys::Space"},   {keys::Escape, 0, "keys::Escape"},
+    {keys::A, 0, "keys::A"},           {0x0419, 0, "0x0419"},  // Й
 };
 enum { Tab, ShiftTab, Return, Enter, Space, Escape, LetterA, LetterShortI };
 
@@ -158,8 +151,8 @@ std::string Describe(const Action& a) {
       break;
     case Kind::Answer:
       out << (a.amount == CloseTheBox    ? "game.CloseOpenBox();"
-              : a.amount == EscapeTheBox ? "game.KeyToBox(Qt::Key_Escape);"
-              : a.amount == EnterTheBox  ? "game.KeyToBox(Qt::Key_Return);"
+              : a.amount == EscapeTheBox ? "game.KeyToBox(keys::Escape);"
+              : a.amount == EnterTheBox  ? "game.KeyToBox(keys::Return);"
               : a.amount == IDYES        ? "game.Answer(IDYES);"
               : a.amount == IDNO         ? "game.Answer(IDNO);"
                                          : "game.Answer(IDOK);");
@@ -207,22 +200,19 @@ Seen Look(Program& game) {
   }
   game.On([&] {
     for (int n = 1; n <= 4; ++n) {
-      const QWidget* widget = WidgetOf(FormOf(n));
-      seen.windows[n] = {widget->isVisible(), bool(FormOf(n)->Enabled), widget->width(),
-                         widget->height(), FormOf(n)->Width};
+      const driver::Rect client = game.Bounds(FormOf(n));
+      seen.windows[n] = {game.Shown(FormOf(n)), bool(FormOf(n)->Enabled), client.width,
+                         client.height, FormOf(n)->Width};
     }
     for (int i = 0; i < AimCount; ++i) {
-      const QWidget* widget = WidgetOf(Aims[i].control());
-      const QWidget* window = widget->window();
-      const QPoint centre = widget->mapTo(window, widget->rect().center());
-      seen.targets[i] = {widget->isVisibleTo(window) && widget->isEnabled(), centre.x(),
-                         centre.y()};
+      const driver::Rect bounds = game.Bounds(Aims[i].control());
+      seen.targets[i] = {game.Usable(Aims[i].control()), bounds.CentreX(), bounds.CentreY()};
     }
     for (int n = 1; n <= 4; ++n) {
-      const QWidget* focus = WidgetOf(FormOf(n))->focusWidget();
+      const TControl* focus = game.Focused(FormOf(n));
       seen.focus[n] = focus == nullptr ? NoFocus : FocusElsewhere;
       for (int i = 0; i < AimCount; ++i) {
-        if (Aims[i].form == n && WidgetOf(Aims[i].control()) == focus) {
+        if (Aims[i].form == n && Aims[i].control() == focus) {
           seen.focus[n] = i;
           seen.focusOnButton[n] = dynamic_cast<TButton*>(Aims[i].control()) != nullptr;
         }
@@ -234,12 +224,9 @@ Seen Look(Program& game) {
     seen.hubMessage = Form2->Label1->Caption;
     seen.taskStage = Form3->TaskStage;
     seen.dialogStep = DialogStep;
-    seen.box = QApplication::activeModalWidget() != nullptr;
-  });
-  if (seen.box) {  // the driver tells what the box shows
     seen.box = game.BoxOpen();
-    if (seen.box) seen.top = game.OpenBox();
-  }
+  });
+  if (seen.box) seen.top = game.OpenBox();
   return seen;
 }
 
@@ -250,10 +237,10 @@ bool Inside(const Window& w, int x, int y) {
 // The control that takes a press at (x, y) of the window, or -1 for the bare window.
 int AimAt(Program& game, int form, int x, int y) {
   return game.On([&] {
-    const QWidget* hit = WidgetOf(FormOf(form))->childAt(x, y);
-    for (; hit != nullptr; hit = hit->parentWidget()) {
+    for (TControl* hit = game.ControlAt(FormOf(form), x, y); hit != nullptr;
+         hit = game.Parent(hit)) {
       for (int i = 0; i < AimCount; ++i) {
-        if (Aims[i].form == form && WidgetOf(Aims[i].control()) == hit) return i;
+        if (Aims[i].form == form && Aims[i].control() == hit) return i;
       }
     }
     return -1;
@@ -440,9 +427,9 @@ std::optional<Done> Perform(Program& game, const Seen& seen, const Action& a) {
       if (a.amount == CloseTheBox) {
         game.CloseOpenBox();
       } else if (a.amount == EscapeTheBox) {
-        game.KeyToBox(Qt::Key_Escape);
+        game.KeyToBox(keys::Escape);
       } else if (a.amount == EnterTheBox) {
-        game.KeyToBox(Qt::Key_Return);
+        game.KeyToBox(keys::Return);
       } else if ((a.amount == IDOK) != seen.question()) {
         game.Answer(a.amount);
       } else {
@@ -662,13 +649,16 @@ class Player {
     return std::nullopt;
   }
 
+  // Both draws as one call's arguments, in the order each seed has always drawn them.
+  static driver::Point PointAt(int x, int y) { return {x, y}; }
+
   // A spot of the window that no shown, enabled control covers.
-  std::optional<QPoint> BarePoint(Program& game, int form) {
-    return game.On([&]() -> std::optional<QPoint> {
-      const QWidget* window = WidgetOf(FormOf(form));
+  std::optional<driver::Point> BarePoint(Program& game, int form) {
+    return game.On([&]() -> std::optional<driver::Point> {
+      const driver::Rect client = game.Bounds(FormOf(form));
       for (int tries = 0; tries < 50; ++tries) {
-        const QPoint at(Below(window->width()), Below(window->height()));
-        if (window->childAt(at) == nullptr) return at;
+        const driver::Point at = PointAt(Below(client.width), Below(client.height));
+        if (game.ControlAt(FormOf(form), at.x, at.y) == nullptr) return at;
       }
       return std::nullopt;
     });
@@ -699,8 +689,8 @@ class Player {
       case 11:
       case 13:
         if (keyboard_) return Key(1, Space);
-        if (const std::optional<QPoint> at = BarePoint(game, 1)) {
-          return Action{Chance(0.1) ? Kind::DoubleClick : Kind::Click, 1, -1, at->x(), at->y()};
+        if (const std::optional<driver::Point> at = BarePoint(game, 1)) {
+          return Action{Chance(0.1) ? Kind::DoubleClick : Kind::Click, 1, -1, at->x, at->y};
         }
         return std::nullopt;
       default:

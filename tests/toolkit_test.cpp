@@ -1,10 +1,6 @@
-// The window toolkit's rules, played through real windows on the offscreen platform.
+// The window toolkit's rules, played through real windows on the driver's screen.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QIcon>
-#include <QImage>
-#include <QWidget>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -193,16 +189,16 @@ TEST(Clicks, GoToTheControlUnderThePointerOrThroughToTheWindow) {
 }
 
 TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTimers) {
-  const QImage before = p.On([] { return WidgetOf(Probe)->grab().toImage(); });
+  const driver::Image before = p.Look(Probe);
   p.On([] {
     Probe->Timer->Enabled = true;
     Probe->Enabled = false;
   });
-  EXPECT_EQ(p.On([] { return WidgetOf(Probe)->grab().toImage(); }), before);
+  EXPECT_EQ(p.Look(Probe), before);
   p.Click(Probe);
   p.Click(Probe->Label);
   p.Click(Probe->Button);
-  p.Key(Probe, Qt::Key_Space);
+  p.Key(Probe, keys::Space);
   p.CloseBox(Probe);
   EXPECT_FALSE(p.Ended());
   EXPECT_TRUE(p.Read(Probe->Visible));
@@ -212,23 +208,21 @@ TEST_F(Toolkit, DisabledFormIgnoresClicksKeysAndItsCloseBoxButKeepsItsLookAndTim
             0);
 
   p.Write(Probe->Enabled, true);
-  p.Key(Probe, Qt::Key_Space);  // the first tab stop has the focus
+  p.Key(Probe, keys::Space);  // the first tab stop has the focus
   EXPECT_EQ(p.Read(Probe->buttonClicks), 1);
-  p.Key(Probe, Qt::Key_Return);
+  p.Key(Probe, keys::Return);
   EXPECT_EQ(p.Read(Probe->buttonClicks), 2);
 }
 
 // The classic group box: its frame's top edge runs through the caption's line, so the
 // controls placed below that line stay clear of the frame.
 TEST_F(Toolkit, GroupBoxFrameRunsThroughTheMiddleOfItsCaption) {
-  const QImage box = p.On([] {
-    Probe->Group->Caption = "Да";
-    return WidgetOf(Probe->Group)->grab().toImage();
-  });
-  const int middle = box.width() / 2;  // right of the caption
-  const int background = qGray(box.pixel(middle, 0));
+  p.Write(Probe->Group->Caption, "Да");
+  const driver::Image box = p.Look(Probe->Group);
+  const int middle = box.width / 2;  // right of the caption
+  const int background = box.Gray(middle, 0);
   int top = 0;
-  while (top < box.height() && qGray(box.pixel(middle, top)) > background - 32) ++top;
+  while (top < box.height && box.Gray(middle, top) > background - 32) ++top;
   EXPECT_GE(top, 3);
   EXPECT_LT(top, 13) << "the frame starts below the caption";
 }
@@ -359,13 +353,9 @@ TEST(Program, EveryProgramStartsWithItsUnitVariablesAtZero) {
 
 // An icon for the tests: a blue square, as PNG bytes.
 std::vector<unsigned char> BlueSquarePng() {
-  QImage blue(16, 16, QImage::Format_ARGB32);
-  blue.fill(QColor(0, 0, 255));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  blue.save(&buffer, "PNG");
-  return {png.begin(), png.end()};
+  driver::Image blue(16, 16, 0xff0000ff);
+  blue.alpha = true;
+  return driver::EncodePng(blue);
 }
 
 // The programs of one test process share Qt; nothing of one may reach the next.
@@ -383,7 +373,7 @@ TEST(Program, AProgramInheritsNothingFromTheOneBefore) {
     EXPECT_EQ(first.Read(Probe->formClicks), 1);
   }
   Program second(RunTestProgram);
-  EXPECT_TRUE(second.On([] { return WidgetOf(Probe)->windowIcon().isNull(); }));
+  EXPECT_TRUE(second.WindowIconSizes(Probe).empty()) << "no icon";
   // The same spot as the last program's click: a click of its own, not half a double click.
   second.Click(Probe);
   EXPECT_EQ(second.Read(Probe->formClicks), 1);
@@ -401,10 +391,8 @@ TEST(Program, IconGoesOnEveryWindowAndBytesThatAreNoPictureChangeNothing) {
     return 0;
   });
   const auto shows = [&](TForm* form) {
-    return p.On([&] {
-      const QImage shown = WidgetOf(form)->windowIcon().pixmap(16, 16).toImage();
-      return !shown.isNull() && shown.pixelColor(8, 8) == QColor(0, 0, 255);
-    });
+    const driver::Image shown = p.WindowIcon(form, 16);
+    return !shown.Null() && shown.Pixel(8, 8) == 0xff0000ff;
   };
   EXPECT_TRUE(shows(Probe));
   EXPECT_TRUE(shows(Other));
@@ -484,12 +472,12 @@ TEST(Keyboard, TabAndShiftTabStopOnlyWhereThePlayerCanReach) {
     ASSERT_EQ(FocusOf(p), "Button") << c.what << ": the first tab stop has the focus";
     std::vector<std::string> forth, back;
     for (std::size_t i = 0; i < c.tabs.size(); ++i) {
-      p.Key(Probe, Qt::Key_Tab);
+      p.Key(Probe, keys::Tab);
       forth.push_back(FocusOf(p));
     }
     EXPECT_EQ(forth, c.tabs) << c.what;
     for (std::size_t i = 0; i < c.tabs.size(); ++i) {
-      p.Key(Probe, Qt::Key_Backtab, Qt::ShiftModifier);
+      p.Key(Probe, keys::Backtab, keys::Shift);
       back.push_back(FocusOf(p));
     }
     std::vector<std::string> walked{"Button"};
@@ -511,31 +499,31 @@ TEST(Keyboard, EnterAndSpaceClickAsTheMouseDoes) {
     int modifiers = 0;
     int repeats = 0;  // a held key: its repeats before it is let go
   } cases[] = {
-      {"Space on the button", 0, Qt::Key_Space, Button},
-      {"Enter on the button", 0, Qt::Key_Return, Button},
-      {"Enter on the keypad", 0, Qt::Key_Enter, Button, Qt::KeypadModifier},
-      {"Enter on a label", 1, Qt::Key_Return, Label},
-      {"Space on a label", 1, Qt::Key_Space, Form},
-      {"Enter on a label in a group box", 2, Qt::Key_Return, Inner},
-      {"Space on a label in a group box", 2, Qt::Key_Space, Form},
-      {"Enter on nothing", NoFocus, Qt::Key_Return, Form},
-      {"Space on nothing", NoFocus, Qt::Key_Space, Form},
-      {"Esc", 1, Qt::Key_Escape, Nobody},
-      {"a letter", 1, Qt::Key_A, Nobody},
+      {"Space on the button", 0, keys::Space, Button},
+      {"Enter on the button", 0, keys::Return, Button},
+      {"Enter on the keypad", 0, keys::Enter, Button, keys::Keypad},
+      {"Enter on a label", 1, keys::Return, Label},
+      {"Space on a label", 1, keys::Space, Form},
+      {"Enter on a label in a group box", 2, keys::Return, Inner},
+      {"Space on a label in a group box", 2, keys::Space, Form},
+      {"Enter on nothing", NoFocus, keys::Return, Form},
+      {"Space on nothing", NoFocus, keys::Space, Form},
+      {"Esc", 1, keys::Escape, Nobody},
+      {"a letter", 1, keys::A, Nobody},
       // One press, one click, plain keys only, whatever has the focus.
-      {"Enter held on the button", 0, Qt::Key_Return, Button, 0, 5},
-      {"Space held on the button", 0, Qt::Key_Space, Button, 0, 5},
-      {"Enter held on a label", 1, Qt::Key_Return, Label, 0, 5},
-      {"Space held on a label", 1, Qt::Key_Space, Form, 0, 5},
-      {"Enter held on nothing", NoFocus, Qt::Key_Return, Form, 0, 5},
-      {"Ctrl+Enter on the button", 0, Qt::Key_Return, Nobody, Qt::ControlModifier},
-      {"Alt+Enter on the button", 0, Qt::Key_Return, Nobody, Qt::AltModifier},
-      {"Ctrl+Space on the button", 0, Qt::Key_Space, Nobody, Qt::ControlModifier},
-      {"Ctrl+Enter on a label", 1, Qt::Key_Return, Nobody, Qt::ControlModifier},
-      {"Alt+Enter on a label", 1, Qt::Key_Return, Nobody, Qt::AltModifier},
-      {"Shift+Space on a label", 1, Qt::Key_Space, Nobody, Qt::ShiftModifier},
-      {"Ctrl+Enter on nothing", NoFocus, Qt::Key_Return, Nobody, Qt::ControlModifier},
-      {"Alt+Space on nothing", NoFocus, Qt::Key_Space, Nobody, Qt::AltModifier},
+      {"Enter held on the button", 0, keys::Return, Button, 0, 5},
+      {"Space held on the button", 0, keys::Space, Button, 0, 5},
+      {"Enter held on a label", 1, keys::Return, Label, 0, 5},
+      {"Space held on a label", 1, keys::Space, Form, 0, 5},
+      {"Enter held on nothing", NoFocus, keys::Return, Form, 0, 5},
+      {"Ctrl+Enter on the button", 0, keys::Return, Nobody, keys::Ctrl},
+      {"Alt+Enter on the button", 0, keys::Return, Nobody, keys::Alt},
+      {"Ctrl+Space on the button", 0, keys::Space, Nobody, keys::Ctrl},
+      {"Ctrl+Enter on a label", 1, keys::Return, Nobody, keys::Ctrl},
+      {"Alt+Enter on a label", 1, keys::Return, Nobody, keys::Alt},
+      {"Shift+Space on a label", 1, keys::Space, Nobody, keys::Shift},
+      {"Ctrl+Enter on nothing", NoFocus, keys::Return, Nobody, keys::Ctrl},
+      {"Alt+Space on nothing", NoFocus, keys::Space, Nobody, keys::Alt},
   };
   for (const auto& c : cases) {
     Program p(RunTestProgram);
@@ -547,7 +535,7 @@ TEST(Keyboard, EnterAndSpaceClickAsTheMouseDoes) {
       });
       ASSERT_EQ(FocusOf(p), "nothing") << c.what;
     }
-    for (int i = 0; i < c.tabs; ++i) p.Key(Probe, Qt::Key_Tab);
+    for (int i = 0; i < c.tabs; ++i) p.Key(Probe, keys::Tab);
     p.Key(Probe, c.key, c.modifiers, c.repeats);
     const int counts[] = {p.Read(Probe->formClicks), p.Read(Probe->labelClicks),
                           p.Read(Probe->buttonClicks), p.Read(Probe->innerClicks)};
@@ -564,15 +552,15 @@ TEST_F(Toolkit, WithNothingFocusedEnterAndSpaceClickTheWindowUnlessItIsDisabled)
     Probe->Inner->Visible = false;
   });
   EXPECT_EQ(FocusOf(p), "nothing");
-  p.Key(Probe, Qt::Key_Return);
-  p.Key(Probe, Qt::Key_Space);
+  p.Key(Probe, keys::Return);
+  p.Key(Probe, keys::Space);
   EXPECT_EQ(p.Read(Probe->formClicks), 2);
 
   p.On([] {
     Probe->Label->Visible = true;
     Probe->Enabled = false;
   });
-  for (int key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Space}) p.Key(Probe, key);
+  for (int key : {keys::Tab, keys::Return, keys::Space}) p.Key(Probe, key);
   EXPECT_EQ(FocusOf(p), "nothing") << "a disabled window ignores Tab";
   EXPECT_EQ(p.Read(Probe->formClicks), 2);
   EXPECT_EQ(p.Read(Probe->labelClicks), 0);
@@ -581,33 +569,27 @@ TEST_F(Toolkit, WithNothingFocusedEnterAndSpaceClickTheWindowUnlessItIsDisabled)
 // The player sees where the focus is once they move it with the keys; a mouse player, whose
 // clicks never take the focus to a label, sees the labels as they were.
 TEST_F(Toolkit, ALabelFocusedWithTheKeysIsDrawnWithAFocusRectangle) {
-  const auto look = [&] { return p.On([] { return WidgetOf(Probe->Label)->grab().toImage(); }); };
-  const QImage unfocused = look();
+  const auto look = [&] { return p.Look(Probe->Label); };
+  const driver::Image unfocused = look();
   p.Click(Probe->Label);
   EXPECT_EQ(FocusOf(p), "Button");
   EXPECT_EQ(look(), unfocused);
-  p.Key(Probe, Qt::Key_Tab);
+  p.Key(Probe, keys::Tab);
   ASSERT_EQ(FocusOf(p), "Label");
   EXPECT_NE(look(), unfocused);
-  p.Key(Probe, Qt::Key_Tab);
+  p.Key(Probe, keys::Tab);
   EXPECT_EQ(look(), unfocused);
 }
 
 // The button the window's first show gives the focus to looks as it would without it: the
 // focus shows once the player moves it with the keys, whatever the style's habit.
 TEST_F(Toolkit, AButtonShowsItsFocusOnlyOnceTheKeysMoveIt) {
-  const auto look = [&] { return p.On([] { return WidgetOf(Probe->Button)->grab().toImage(); }); };
-  const QImage unfocused = p.On([] {
-    QWidget* button = WidgetOf(Probe->Button);
-    button->clearFocus();
-    const QImage image = button->grab().toImage();
-    button->setFocus(Qt::ActiveWindowFocusReason);
-    return image;
-  });
+  const auto look = [&] { return p.Look(Probe->Button); };
+  const driver::Image unfocused = p.LookWithoutFocus(Probe->Button);
   ASSERT_EQ(FocusOf(p), "Button");
   EXPECT_EQ(look(), unfocused);
-  p.Key(Probe, Qt::Key_Tab);
-  p.Key(Probe, Qt::Key_Backtab, Qt::ShiftModifier);
+  p.Key(Probe, keys::Tab);
+  p.Key(Probe, keys::Backtab, keys::Shift);
   ASSERT_EQ(FocusOf(p), "Button");
   EXPECT_NE(look(), unfocused);
 }
@@ -651,10 +633,10 @@ TEST(Boxes, ShowMessageBlocksEveryWindowWhileTimersTickAndAnyKeyOrTheCloseBoxDis
         p.Answer(IDOK);
         break;
       case 1:
-        p.KeyToBox(Qt::Key_Return);
+        p.KeyToBox(keys::Return);
         break;
       case 2:
-        p.KeyToBox(Qt::Key_Escape);
+        p.KeyToBox(keys::Escape);
         break;
       case 3:
         p.CloseOpenBox();

@@ -1,330 +1,204 @@
 #include "Controls.h"
 
-#include <QApplication>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QPixmap>
-#include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
-#include <QTextBlockFormat>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
 #include "Forms.h"
 #include "Platform.h"
-#include "Widgets.h"
+#include "Text.h"
 
-using toolkit::ControlWidget;
-using toolkit::FromQString;
+using toolkit::CurrentNatives;
 using toolkit::Scaled;
-using toolkit::ToQString;
 
 // ---- TControl ---------------------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
-TControl::~TControl() { delete widget_; }
-
-QWidget* WidgetOf(const TControl* control) { return control->widget_; }
+TControl::~TControl() = default;
 
 TForm* TControl::Form() const { return dynamic_cast<TForm*>(Owner()); }
 
-void TControl::Attach(QWidget* widget, TControl* Parent, int Left, int Top, int Width, int Height,
-                      bool Visible, bool Enabled) {
-  widget_ = widget;
-  toolkit::detail::SetControlOf(widget_, this);
-  if (TControl* parent = Parent ? Parent : Form()) widget_->setParent(parent->widget_);
-  widget_->setGeometry(Scaled(Left), Scaled(Top), Scaled(Width), Scaled(Height));
-  widget_->setEnabled(Enabled);
-  widget_->setVisible(Visible);
+void TControl::Attach(std::unique_ptr<toolkit::NativeControl> native, TControl* Parent, int Left,
+                      int Top, int Width, int Height, bool Visible, bool Enabled) {
+  native_ = std::move(native);
+  parent_ = Parent != nullptr ? Parent : Form();
+  bounds_ = {Scaled(Left), Scaled(Top), Scaled(Width), Scaled(Height)};
+  visible_ = Visible;
+  enabled_ = Enabled;
+  native_->SetBounds(bounds_);
+  native_->SetEnabled(enabled_);
+  native_->SetVisible(visible_);
 }
 
-int TControl::GetLeft() const { return widget_->x(); }
-void TControl::SetLeft(const int& value) { widget_->move(value, widget_->y()); }
-int TControl::GetTop() const { return widget_->y(); }
-void TControl::SetTop(const int& value) { widget_->move(widget_->x(), value); }
-int TControl::GetWidth() const { return widget_->width(); }
-void TControl::SetWidth(const int& value) { widget_->resize(value, widget_->height()); }
-int TControl::GetHeight() const { return widget_->height(); }
-void TControl::SetHeight(const int& value) { widget_->resize(widget_->width(), value); }
-bool TControl::GetVisible() const { return !widget_->isHidden(); }
-void TControl::SetVisible(const bool& value) { widget_->setVisible(value); }
-bool TControl::GetEnabled() const { return !widget_->testAttribute(Qt::WA_ForceDisabled); }
-void TControl::SetEnabled(const bool& value) { widget_->setEnabled(value); }
+void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+  bounds_ = {Left, Top, std::max(0, Width), std::max(0, Height)};
+  native_->SetBounds(bounds_);
+}
 
-// ---- Clicks -----------------------------------------------------------------------------
-
-namespace toolkit {
-
-bool ClickTracker::Feed(const QMouseEvent* event, const QWidget* widget) {
-  if (event->button() != Qt::LeftButton) return false;
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      pressed_ = true;
-      return false;
-    case QEvent::MouseButtonDblClick:
-      pressed_ = false;
-      return false;
-    case QEvent::MouseButtonRelease: {
-      const bool click = pressed_ && widget->rect().contains(event->position().toPoint());
-      pressed_ = false;
-      return click;
-    }
-    default:
-      return false;
+toolkit::Rect TControl::BoundsInForm() const {
+  toolkit::Rect r = bounds_;
+  for (const TControl* p = parent_; p != nullptr && p->parent_ != nullptr; p = p->parent_) {
+    r.left += p->bounds_.left;
+    r.top += p->bounds_.top;
   }
+  return r;
+}
+
+bool TControl::Showing() const {
+  for (const TControl* c = this; c != nullptr && c->parent_ != nullptr; c = c->parent_) {
+    if (!c->visible_) return false;
+  }
+  return true;
+}
+
+bool TControl::Usable() const {
+  for (const TControl* c = this; c != nullptr && c->parent_ != nullptr; c = c->parent_) {
+    if (!c->visible_ || !c->enabled_) return false;
+  }
+  return true;
+}
+
+int TControl::GetLeft() const { return bounds_.left; }
+void TControl::SetLeft(const int& value) {
+  SetBounds(value, bounds_.top, bounds_.width, bounds_.height);
+}
+int TControl::GetTop() const { return bounds_.top; }
+void TControl::SetTop(const int& value) {
+  SetBounds(bounds_.left, value, bounds_.width, bounds_.height);
+}
+int TControl::GetWidth() const { return bounds_.width; }
+void TControl::SetWidth(const int& value) {
+  SetBounds(bounds_.left, bounds_.top, value, bounds_.height);
+}
+int TControl::GetHeight() const { return bounds_.height; }
+void TControl::SetHeight(const int& value) {
+  SetBounds(bounds_.left, bounds_.top, bounds_.width, value);
+}
+bool TControl::GetVisible() const { return visible_; }
+void TControl::SetVisible(const bool& value) {
+  if (value == visible_) return;
+  visible_ = value;
+  native_->SetVisible(value);
+  if (TForm* form = Form()) form->ControlChanged(this);
+}
+bool TControl::GetEnabled() const { return enabled_; }
+void TControl::SetEnabled(const bool& value) {
+  if (value == enabled_) return;
+  enabled_ = value;
+  native_->SetEnabled(value);
+  if (TForm* form = Form()) form->ControlChanged(this);
 }
 
 // ---- Label ------------------------------------------------------------------------------
 
-LabelWidget::LabelWidget(QWidget* parent) : ControlWidget<QWidget>(parent) {}
-
-void LabelWidget::SetText(const QString& value) {
-  if (value == text) return;
-  text = value;
-  TellNameChanged(this);
-}
-
-void LabelWidget::SetClickable(std::function<void()> handler) {
-  onClick = std::move(handler);
-  setFocusPolicy(onClick ? Qt::TabFocus : Qt::NoFocus);
-}
-
-QFont LabelWidget::Font() const {
-  QFont font = WindowFont();
-  font.setUnderline(underline);
-  return font;
-}
-
-void LabelWidget::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QFont font = Font();
-  const QFontMetrics metrics(font);
-  painter.setFont(font);
-  painter.setPen(ToQColor(color, this));
-  painter.setClipRect(rect());
-  int top = 0;
-  for (const QString& line : Lines()) {
-    painter.drawText(0, top + LinePitch() - metrics.descent(), line);
-    top += LinePitch();
-  }
-  // The focus shows as the window's buttons show it: once the player moves it with the keys.
-  if (ShowsFocus(this)) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-  }
-}
-
-const QStringList& LabelWidget::Lines() {
-  const int lineWidth = wordWrap ? width() : INT_MAX;
-  if (lineWidth != linesWidth_ || text != linesText_) {
-    lines_ = WrapLines(text, QFontMetrics(Font()), lineWidth);
-    linesText_ = text;
-    linesWidth_ = lineWidth;
-  }
-  return lines_;
-}
-
-void LabelWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
-
-void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (tracker_.Feed(event, this)) Click(this);
-}
-
-void LabelWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
-
-}  // namespace toolkit
-
 TLabel::TLabel(TComponent* AOwner, const Design& design)
     : TControl(AOwner),
       OnClick(design.OnClick),
+      caption_(design.Caption),
       autoSize_(design.AutoSize),
-      wordWrap_(design.WordWrap) {
-  auto* label = new toolkit::LabelWidget(nullptr);
-  label->text = ToQString(design.Caption);
-  label->color = design.Font.Color;
-  label->underline = design.Font.Underline;
-  label->wordWrap = design.WordWrap;
-  if (design.Cursor == crHandPoint) label->setCursor(Qt::PointingHandCursor);
-  if (design.OnClick) {
-    label->SetClickable([this] {
-      if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
-    });
-  }
-  Attach(label, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
-         design.Enabled);
-  AdjustBounds();
+      wordWrap_(design.WordWrap),
+      hand_(design.Cursor == crHandPoint) {
+  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
+  auto label = CurrentNatives().NewLabel(*this, *parent->Native());
+  label->SetLook(design.Font.Color, design.Font.Underline, design.Cursor == crHandPoint);
+  label->SetTabStop(bool(design.OnClick));
+  Attach(std::move(label), design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
+  Layout();
 }
 
-String TLabel::GetCaption() const {
-  return FromQString(static_cast<toolkit::LabelWidget*>(Widget())->text);
+toolkit::NativeLabel& TLabel::Label() const {
+  return static_cast<toolkit::NativeLabel&>(*Native());
 }
+
+String TLabel::GetCaption() const { return caption_; }
 
 void TLabel::SetCaption(const String& value) {
-  auto* label = static_cast<toolkit::LabelWidget*>(Widget());
-  label->SetText(ToQString(value));
-  AdjustBounds();
-  label->update();
+  if (value == caption_) return;
+  caption_ = value;
+  Layout();
+  Label().NameChanged();
+}
+
+void TLabel::SetWidth(const int& value) {
+  TControl::SetWidth(value);
+  if (wordWrap_) Layout();
 }
 
 // An auto-sized label fits its text and keeps its left edge; an empty one keeps the width
-// of a space, as the system's text measuring gives it.
-void TLabel::AdjustBounds() {
-  if (!autoSize_) return;
-  auto* label = static_cast<toolkit::LabelWidget*>(Widget());
-  const QStringList& lines = label->Lines();
-  int width = label->width();  // a wrapped label keeps its width and fits its height
-  if (!wordWrap_) {
-    const QFontMetrics metrics(label->Font());
-    width = 0;
-    for (const QString& line : lines) {
-      width =
-          std::max(width, metrics.horizontalAdvance(line.isEmpty() ? QStringLiteral(" ") : line));
+// of a space, as the system's text measuring gives it. A wrapped one keeps its width.
+void TLabel::Layout() {
+  const toolkit::TextMeasurer& measure = CurrentNatives().Measurer();
+  lines_ = toolkit::WrapLines(caption_, measure, wordWrap_ ? bounds_.width : INT_MAX);
+  if (autoSize_) {
+    int width = bounds_.width;
+    if (!wordWrap_) {
+      width = 0;
+      for (const String& line : lines_) {
+        width = std::max(width, measure.Advance(line.empty() ? String(" ") : line));
+      }
     }
+    TControl::SetBounds(bounds_.left, bounds_.top, width, int(lines_.size()) * measure.LinePitch());
   }
-  label->resize(width, int(lines.size()) * toolkit::LinePitch());
+  Label().SetLines(lines_);
+  Label().Repaint();
 }
 
 // ---- Button -----------------------------------------------------------------------------
 
-namespace toolkit {
-// The keys reach the game through WindowKey; the pointer through Qt's own click.
-ButtonWidget::ButtonWidget(const QString& text) : ControlWidget(text) {
-  connect(this, &QPushButton::clicked, [this] { Click(this); });
-}
-
-// The focus shows once the player moves it with the keys, whatever the style's own habit.
-void ButtonWidget::paintEvent(QPaintEvent*) {
-  QStylePainter painter(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  if (!ShowsFocus(this)) option.state &= ~QStyle::State_HasFocus;
-  painter.drawControl(QStyle::CE_PushButton, option);
-}
-}  // namespace toolkit
-
 TButton::TButton(TComponent* AOwner, const Design& design)
     : TControl(AOwner), OnClick(design.OnClick) {
   tabOrder_ = design.TabOrder;
-  auto* button = new toolkit::ButtonWidget(ToQString(design.Caption));
-  button->onClick = [this] {
-    if (OnClick) toolkit::RunHandler([this] { OnClick(Owner(), this); });
-  };
-  Attach(button, design.Parent, design.Left, design.Top, design.Width, design.Height,
+  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
+  auto button =
+      CurrentNatives().NewButton(*this, *parent->Native(), [this] { toolkit::Click(this); });
+  button->SetText(design.Caption);
+  Attach(std::move(button), design.Parent, design.Left, design.Top, design.Width, design.Height,
          design.Visible, design.Enabled);
 }
 
-String TButton::GetCaption() const {
-  return FromQString(static_cast<QPushButton*>(Widget())->text());
-}
-
-void TButton::SetCaption(const String& value) {
-  static_cast<QPushButton*>(Widget())->setText(ToQString(value));
-}
+toolkit::NativeText& TButton::Text() const { return static_cast<toolkit::NativeText&>(*Native()); }
+String TButton::GetCaption() const { return Text().Text(); }
+void TButton::SetCaption(const String& value) { Text().SetText(value); }
 
 // ---- Group box --------------------------------------------------------------------------
 
-namespace {
-// The classic group box: its frame runs through the middle of its caption, which leaves the
-// controls inside the room the design gives them. One style for the whole program, owned by
-// the application object so that it outlives every control.
-QStyle* GroupBoxStyle() {
-  static QPointer<QStyle> style;
-  if (style.isNull()) {
-    style = QStyleFactory::create(QStringLiteral("Windows"));
-    if (style) style->setParent(qApp);
-  }
-  return style;
-}
-}  // namespace
-
 TGroupBox::TGroupBox(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   tabOrder_ = design.TabOrder;
-  auto* box = new toolkit::GroupBoxWidget(ToQString(design.Caption));
-  if (QStyle* style = GroupBoxStyle()) box->setStyle(style);
-  Attach(box, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
-         design.Enabled);
+  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
+  auto box = CurrentNatives().NewGroupBox(*this, *parent->Native());
+  box->SetText(design.Caption);
+  Attach(std::move(box), design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
 }
 
-String TGroupBox::GetCaption() const {
-  return FromQString(static_cast<QGroupBox*>(Widget())->title());
+toolkit::NativeText& TGroupBox::Text() const {
+  return static_cast<toolkit::NativeText&>(*Native());
 }
-
-void TGroupBox::SetCaption(const String& value) {
-  static_cast<QGroupBox*>(Widget())->setTitle(ToQString(value));
-}
+String TGroupBox::GetCaption() const { return Text().Text(); }
+void TGroupBox::SetCaption(const String& value) { Text().SetText(value); }
 
 // ---- Memo -------------------------------------------------------------------------------
 
 TMemo::TMemo(TComponent* AOwner, const Design& design) : TControl(AOwner) {
   tabOrder_ = design.TabOrder;
-  auto* memo = new ControlWidget<QTextEdit>();
-  memo->setAcceptRichText(false);
-  memo->setReadOnly(design.ReadOnly);
-  memo->setLineWrapMode(QTextEdit::WidgetWidth);
-  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memo->setVerticalScrollBarPolicy(design.ScrollBars == ssVertical ? Qt::ScrollBarAlwaysOn
-                                                                   : Qt::ScrollBarAlwaysOff);
-  memo->document()->setDocumentMargin(1);
-  Attach(memo, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
+  Attach(CurrentNatives().NewMemo(*this, *parent->Native(), design.ReadOnly,
+                                  design.ScrollBars == ssVertical),
+         design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
          design.Enabled);
   SetText(design.Text);
 }
 
-String TMemo::GetText() const {
-  return FromQString(static_cast<QTextEdit*>(Widget())->toPlainText());
-}
-
-void TMemo::SetText(const String& value) {
-  auto* memo = static_cast<QTextEdit*>(Widget());
-  memo->setPlainText(ToQString(value));
-  // Lines 13 px apart, as in the rest of the window.
-  QTextBlockFormat format;
-  format.setLineHeight(toolkit::LinePitch(), QTextBlockFormat::FixedHeight);
-  QTextCursor cursor(memo->document());
-  cursor.select(QTextCursor::Document);
-  cursor.mergeBlockFormat(format);
-  memo->verticalScrollBar()->setValue(0);
-}
+toolkit::NativeText& TMemo::Memo() const { return static_cast<toolkit::NativeText&>(*Native()); }
+String TMemo::GetText() const { return Memo().Text(); }
+void TMemo::SetText(const String& value) { Memo().SetText(value); }
 
 // ---- Image ------------------------------------------------------------------------------
 
 namespace {
-class ImageWidget : public ControlWidget<QWidget> {
- public:
-  using ControlWidget::ControlWidget;
-  // The picture for a device pixel ratio, made when it is first painted at that ratio.
-  std::function<QPixmap(qreal)> draw;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const qreal ratio = devicePixelRatioF();
-    if (draw && ratio != ratio_) {
-      pixmap_ = draw(ratio);
-      ratio_ = ratio;
-    }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, pixmap_);
-  }
-
- private:
-  QPixmap pixmap_;
-  qreal ratio_ = 0;
-};
-
 // A picture the program carries is broken: a build fault. The window goes on without it.
 void ReportBrokenPicture(const EJPEG& e) { std::fprintf(stderr, "%s\n", e.what()); }
 
@@ -334,9 +208,11 @@ int ScreenPixels(int pixels, double ratio) { return int(std::ceil(pixels * ratio
 
 TImage::TImage(TComponent* AOwner, const Design& design)
     : TControl(AOwner), Description(design.Description) {
-  auto* image = new ImageWidget();
-  Attach(image, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
-         design.Enabled);
+  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
+  auto image = CurrentNatives().NewImage(*this, *parent->Native());
+  toolkit::NativeImage& shown = *image;
+  Attach(std::move(image), design.Parent, design.Left, design.Top, design.Width, design.Height,
+         design.Visible, design.Enabled);
   if (design.Picture.empty()) return;
   try {
     TJPEGImage::ReadSize(design.Picture, width_, height_);
@@ -345,23 +221,8 @@ TImage::TImage(TComponent* AOwner, const Design& design)
     return;
   }
   bytes_ = design.Picture;
-  if (design.AutoSize) image->resize(width_, height_);
-  image->draw = [this](qreal ratio) {
-    const TJPEGImage& picture = Picture();
-    if (picture.Empty()) return QPixmap();
-    QImage rgb(picture.Pixels().data(), picture.Width(), picture.Height(), picture.Width() * 3,
-               QImage::Format_RGB888);
-    // Pixel for pixel where the file fits the screen; otherwise scaled smoothly to it, never
-    // by repeating pixels. Qt scales 32-bit pixels best: each one the average of all it covers.
-    const QSize screen(ScreenPixels(width_, ratio), ScreenPixels(height_, ratio));
-    if (rgb.size() != screen) {
-      rgb = rgb.convertToFormat(QImage::Format_RGB32)
-                .scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    QPixmap pixmap = QPixmap::fromImage(rgb);  // a deep copy
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-  };
+  if (design.AutoSize) SetBounds(bounds_.left, bounds_.top, width_, height_);
+  shown.SetPicture([this](double ratio) -> const TJPEGImage& { return PictureFor(ratio); });
 }
 
 // The smallest size that covers the screen pixels the picture takes, or where none does,
@@ -391,9 +252,9 @@ std::size_t TImage::SizeFor(double ratio) const {
   return smallest != None ? smallest : largest != None ? largest : 0;
 }
 
-const TJPEGImage& TImage::Picture() const {
+const TJPEGImage& TImage::PictureFor(double ratio) const {
   if (bytes_.empty()) return picture_;
-  const std::size_t size = SizeFor(WidgetOf(this)->devicePixelRatioF());
+  const std::size_t size = SizeFor(ratio);
   if (size != decoded_) {
     decoded_ = size;
     try {
@@ -405,15 +266,18 @@ const TJPEGImage& TImage::Picture() const {
   return picture_;
 }
 
+const TJPEGImage& TImage::Picture() const {
+  return PictureFor(static_cast<toolkit::NativeImage*>(Native())->PixelRatio());
+}
+
 // ---- Progress bar -----------------------------------------------------------------------
 
 TProgressBar::TProgressBar(TComponent* AOwner, const Design& design)
     : TControl(AOwner), min_(design.Min), max_(design.Max), position_(design.Position) {
   tabOrder_ = design.TabOrder;
-  auto* bar = new ControlWidget<QProgressBar>();
-  bar->setTextVisible(false);
-  Attach(bar, design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
-         design.Enabled);
+  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
+  Attach(CurrentNatives().NewProgressBar(*this, *parent->Native()), design.Parent, design.Left,
+         design.Top, design.Width, design.Height, design.Visible, design.Enabled);
   Update();
 }
 
@@ -435,7 +299,6 @@ void TProgressBar::SetPosition(const int& value) {
 // The bar keeps its position within Min..Max: a position outside is stored as the nearest end.
 void TProgressBar::Update() {
   position_ = std::max(min_, std::min(position_, max_));
-  auto* bar = static_cast<QProgressBar*>(Widget());
-  bar->setRange(min_, std::max(min_, max_));
-  bar->setValue(position_);
+  static_cast<toolkit::NativeProgressBar*>(Native())->SetRange(min_, std::max(min_, max_),
+                                                               position_);
 }

@@ -4,9 +4,8 @@
 #include <span>
 
 #include "Core.h"
+#include "Native.h"
 #include "Picture.h"
-
-class QWidget;
 
 // Colours as 0x00BBGGRR, and the system colours that follow the desktop's palette.
 enum TColor : std::uint32_t {
@@ -26,17 +25,20 @@ struct TFontDesign {
   bool Underline = false;
 };
 
-// A visible control: a child of its form or of a group box.
+// A visible control: a child of its form or of a group box. It holds its state; its native
+// control, made by the platform, shows it.
 class TControl : public TComponent {
  public:
   ~TControl() override;
 
  protected:
   explicit TControl(TComponent* AOwner);
-  // Puts the control's widget into its parent at the designed place (scaled with the font).
-  void Attach(QWidget* widget, TControl* Parent, int Left, int Top, int Width, int Height,
-              bool Visible, bool Enabled);
-  QWidget* Widget() const { return widget_; }
+  // Places the control in its parent at the designed place (scaled with the font), with the
+  // native control that shows it.
+  void Attach(std::unique_ptr<toolkit::NativeControl> native, TControl* Parent, int Left, int Top,
+              int Width, int Height, bool Visible, bool Enabled);
+  // Where the control is now, in its parent's client coordinates.
+  void SetBounds(int Left, int Top, int Width, int Height);
 
   virtual int GetLeft() const;
   virtual void SetLeft(const int& value);
@@ -59,21 +61,29 @@ class TControl : public TComponent {
   Property<&TControl::GetVisible, &TControl::SetVisible> Visible{this};
   Property<&TControl::GetEnabled, &TControl::SetEnabled> Enabled{this};
 
-  // The form the control sits on.
+  // The form the control sits on, and the control it sits in (its form, or a group box).
   class TForm* Form() const;
+  TControl* Parent() const { return parent_; }
   // Place in the window's tab order; -1 places it after the numbered ones.
   int TabOrder() const { return tabOrder_; }
+  // Where the control is in its form's client area.
+  toolkit::Rect BoundsInForm() const;
+  // Shown, with every control it sits in, whether or not its window is.
+  bool Showing() const;
+  // Shown and enabled with every control it sits in.
+  bool Usable() const;
+  // The native control that shows it; for the platform and the toolkit's tests.
+  toolkit::NativeControl* Native() const { return native_.get(); }
 
  protected:
   int tabOrder_ = -1;
+  toolkit::Rect bounds_;
+  bool visible_ = true, enabled_ = true;
 
  private:
-  friend QWidget* WidgetOf(const TControl* control);
-  QWidget* widget_ = nullptr;
+  TControl* parent_ = nullptr;
+  std::unique_ptr<toolkit::NativeControl> native_;
 };
-
-// The Qt widget that draws a control or form; for the toolkit and its tests only.
-QWidget* WidgetOf(const TControl* control);
 
 // A text. With AutoSize (the default) it fits its caption on one line, keeping its left edge;
 // without it, it keeps its size, wraps at spaces when WordWrap is set and cuts off the rest.
@@ -100,11 +110,21 @@ class TLabel : public TControl {
  public:
   Property<&TLabel::GetCaption, &TLabel::SetCaption> Caption{this};
   TNotifyEvent OnClick;
+  // The caption broken into the lines it is drawn in.
+  const std::vector<String>& Lines() const { return lines_; }
+  bool Hand() const { return hand_; }  // the pointer over it is a hand
+
+ protected:
+  void SetWidth(const int& value) override;
 
  private:
-  void AdjustBounds();
+  toolkit::NativeLabel& Label() const;
+  void Layout();  // the lines, and with AutoSize the size, for the caption
+  String caption_;
   bool autoSize_;
   bool wordWrap_;
+  bool hand_;
+  std::vector<String> lines_;
 };
 
 class TButton : public TControl {
@@ -127,6 +147,9 @@ class TButton : public TControl {
  public:
   Property<&TButton::GetCaption, &TButton::SetCaption> Caption{this};
   TNotifyEvent OnClick;
+
+ private:
+  toolkit::NativeText& Text() const;
 };
 
 // A framed box with a caption; a parent for the controls inside it.
@@ -148,6 +171,9 @@ class TGroupBox : public TControl {
 
  public:
   Property<&TGroupBox::GetCaption, &TGroupBox::SetCaption> Caption{this};
+
+ private:
+  toolkit::NativeText& Text() const;
 };
 
 // A multi-line text that wraps at its width.
@@ -171,6 +197,9 @@ class TMemo : public TControl {
 
  public:
   Property<&TMemo::GetText, &TMemo::SetText> Text{this};
+
+ private:
+  toolkit::NativeText& Memo() const;
 };
 
 // A picture. With AutoSize the control takes the picture's size. On a dense screen it is
@@ -198,6 +227,7 @@ class TImage : public TControl {
   static constexpr std::size_t None = std::size_t(-1);
   // Of the picture's sizes, the one to draw at `ratio` screen pixels to a pixel.
   std::size_t SizeFor(double ratio) const;
+  const TJPEGImage& PictureFor(double ratio) const;
 
   // The picture is decoded when it is first needed, mostly when it first comes into view:
   // the windows that start hidden, and the parts of a window beyond its edges, cost

@@ -1,221 +1,77 @@
 #include "Forms.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QCloseEvent>
-#include <QIcon>
-#include <QImageReader>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QPixmap>
-#include <QScreen>
-#include <QTextEdit>
-#include <QTranslator>
-#include <QWindow>
 #include <algorithm>
 #include <cassert>
 #include <climits>
 
 #include "Dialogs.h"
-#include "Display.h"
+#include "KeyRules.h"
 #include "Platform.h"
-#include "Widgets.h"
 
 TApplication* Application = nullptr;
 
 namespace toolkit {
+namespace {
 
 bool keysInUse = false;
 
-// ---- Form widget ------------------------------------------------------------------------
+// The boxes open now, newest last, each with its owner (nullptr: modal to the whole program).
+std::vector<const TForm*> openBoxes;
 
-FormWidget::FormWidget()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint) {
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, ToQColor(clBtnFace, this));
-  setPalette(palette);
+bool Intersects(const Rect& a, const Rect& b) {
+  return std::max(a.left, b.left) < std::min(a.left + a.width, b.left + b.width) &&
+         std::max(a.top, b.top) < std::min(a.top + a.height, b.top + b.height);
 }
 
-QMargins FrameOf(const QWidget* window) {
-  if (const QWindow* handle = window->windowHandle()) {
-    const QMargins margins = handle->frameMargins();
-    if (!margins.isNull()) return margins;
-  }
-  return {3, 22, 3, 3};
-}
-
-void FormWidget::SetInputEnabled(bool value) {
-  if (value == inputEnabled_) return;
-  inputEnabled_ = value;
-  TellStateChanged(this);
-}
-
-void FormWidget::mousePressEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
-
-void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (tracker_.Feed(event, this)) Click(this);
-}
-
-void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) { tracker_.Feed(event, this); }
-
-bool FormWidget::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) {
-    // A window that comes up while the player uses the keys shows where its focus is at
-    // once, as one does after a Tab.
-    setAttribute(Qt::WA_KeyboardFocusChange, keysInUse);
-    // Qt gives an activated window's focus to its first tab stop when it has none, even to a
-    // label beyond its edges: once it has done so, the focus moves on to one in view.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (focusWidget() != nullptr && !InView(focusWidget())) focusNextPrevChild(true);
-          if (focusWidget() != nullptr) focusWidget()->update();
-        },
-        Qt::QueuedConnection);
-  }
-  return QWidget::event(event);
-}
-
-// The window never closes itself: the form decides (its OnClose, then hide or the end of
-// the program). The close box of a disabled form does nothing.
-void FormWidget::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  if (event->spontaneous() && !inputEnabled_) return;
-  if (onClose) onClose();
-}
-
-// Qt's own walk along the tab order, less the controls the player cannot see: those beyond
-// the edges of a window that has not yet grown over them.
-bool FormWidget::focusNextPrevChild(bool next) {
-  QWidget* from = focusWidget() != nullptr ? focusWidget() : this;
-  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
-       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-    if (!isAncestorOf(w) || w->focusProxy() != nullptr || !(w->focusPolicy() & Qt::TabFocus) ||
-        !InView(w)) {
-      continue;
-    }
-    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-  }
-  // Nowhere to go: a control that has gone out of reach does not keep the focus.
-  if (focusWidget() != nullptr && !InView(focusWidget())) focusWidget()->clearFocus();
-  return false;
-}
-
-bool ShowsFocus(const QWidget* widget) {
-  return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
-}
-
-// The memo keeps every key but Tab to itself: it scrolls, or does nothing. Elsewhere Enter
-// clicks the focused label or button, Space the focused button; both click the window's bare
-// area where no control takes them. A held key clicks once, as a held mouse button does, and
-// a key with Ctrl, Alt or Shift clicks nothing.
-bool WindowKey(QWidget* window, const QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  const bool space = event->key() == Qt::Key_Space;
-  QWidget* focus = window->focusWidget();
-  if ((!enter && !space) || qobject_cast<QTextEdit*>(focus) != nullptr) return false;
-  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == 0;
-  if (event->type() != QEvent::KeyPress || !plain || event->isAutoRepeat()) return true;
-  const auto* label = dynamic_cast<LabelWidget*>(focus);
-  if (dynamic_cast<ButtonWidget*>(focus) != nullptr || (enter && label != nullptr)) {
-    Click(focus);  // a label the player cannot reach takes the key and does nothing
-  } else {
-    Click(window);
-  }
-  return true;
-}
-
-bool CanClick(const QWidget* widget) {
-  return TakesInput(widget) && (widget->isWindow() || InView(widget));
-}
-
-bool Click(QWidget* widget) {
-  auto* target = dynamic_cast<ClickTarget*>(widget);
-  if (target == nullptr || !target->onClick || !CanClick(widget)) return false;
-  target->onClick();
-  return true;
-}
-
-bool InClientArea(const QWidget* widget) {
-  QRect seen = widget->rect();
-  for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
-    seen = seen.translated(w->pos()) & w->parentWidget()->rect();
-  }
-  return !seen.isEmpty();
-}
-
-bool InView(const QWidget* widget) {
-  return widget->isVisibleTo(widget->window()) && widget->isEnabled() && InClientArea(widget);
-}
-
-namespace {
-// A box modal to the whole program keeps the player from every other window; one modal to
-// its owner, from that window only.
-bool BlockedByBox(const QWidget* window) {
-  for (const QWidget* box : QApplication::topLevelWidgets()) {
-    if (box == window || !box->isVisible()) continue;
-    if (box->windowModality() == Qt::ApplicationModal) return true;
-    if (box->windowModality() == Qt::WindowModal && box->parentWidget() != nullptr &&
-        box->parentWidget()->window() == window) {
-      return true;
-    }
-  }
-  return false;
-}
 }  // namespace
 
-bool TakesInput(const QWidget* widget) {
-  const QWidget* window = widget->window();
-  const auto* form = dynamic_cast<const FormWidget*>(window);
-  return window->isVisible() && (form == nullptr || form->InputEnabled()) && !BlockedByBox(window);
+bool KeysInUse() { return keysInUse; }
+void MousePressed() { keysInUse = false; }
+
+void BoxOpened(const TForm* owner) { openBoxes.push_back(owner); }
+void BoxClosed(const TForm* owner) {
+  const auto found = std::find(openBoxes.rbegin(), openBoxes.rend(), owner);
+  if (found != openBoxes.rend()) openBoxes.erase(std::next(found).base());
 }
 
-// ---- Input gate -------------------------------------------------------------------------
+bool InClientArea(const TControl* control) {
+  const TForm* form = control->Form();
+  if (form == nullptr) return false;
+  Rect seen = control->BoundsInForm();
+  // Cut by every group box it sits in, then by the client area.
+  for (const TControl* p = control->Parent(); p != nullptr && p != form; p = p->Parent()) {
+    const Rect box = p->BoundsInForm();
+    if (!Intersects(seen, box)) return false;
+  }
+  return Intersects(seen, {0, 0, form->ClientWidth, form->ClientHeight});
+}
 
-bool InputGate::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::HoverEnter:
-    case QEvent::HoverLeave:
-    case QEvent::HoverMove:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-      break;
-    default:
-      return false;
+bool InView(const TControl* control) { return control->Usable() && InClientArea(control); }
+
+bool CanClick(const TControl* control) {
+  if (const auto* form = dynamic_cast<const TForm*>(control)) return form->TakesInput();
+  return control->Form() != nullptr && control->Form()->TakesInput() && InView(control);
+}
+
+bool Click(TControl* control) {
+  if (control == nullptr || !CanClick(control)) return false;
+  if (auto* form = dynamic_cast<TForm*>(control)) {
+    if (!form->OnClick) return false;
+    RunHandler([form] { form->OnClick(form, form); });
+  } else if (auto* label = dynamic_cast<TLabel*>(control)) {
+    if (!label->OnClick) return false;
+    RunHandler([label] { label->OnClick(label->Owner(), label); });
+  } else if (auto* button = dynamic_cast<TButton*>(control)) {
+    if (button->OnClick) RunHandler([button] { button->OnClick(button->Owner(), button); });
+  } else {
+    return false;
   }
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr) return false;
-  auto* form = dynamic_cast<FormWidget*>(widget->window());
-  if (event->type() == QEvent::MouseButtonPress) {
-    keysInUse = false;
-    if (form != nullptr) form->setAttribute(Qt::WA_KeyboardFocusChange, false);
-  }
-  if (form == nullptr) return false;  // a box: its keys are its own
-  if (!form->InputEnabled()) return true;
-  if (event->type() == QEvent::KeyPress) keysInUse = true;
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-    return WindowKey(form, static_cast<QKeyEvent*>(event));
-  }
-  return false;
+  return true;
 }
 
 }  // namespace toolkit
 
-using toolkit::FormWidget;
+using toolkit::CurrentNatives;
 
 // ---- TForm ------------------------------------------------------------------------------
 
@@ -223,97 +79,92 @@ TForm::TForm(TComponent* AOwner, const Design& design)
     : TControl(AOwner),
       OnClick(design.OnClick),
       OnCreate(design.OnCreate),
-      OnClose(design.OnClose) {
-  auto* form = new FormWidget();
-  form->setWindowTitle(toolkit::ToQString(design.Caption));
-  form->onClick = [this] {
-    if (OnClick) toolkit::RunHandler([this] { OnClick(this, this); });
-  };
-  form->onClose = [this] { toolkit::RunHandler([this] { Close(); }); };
-  Attach(form, nullptr, 0, 0, design.ClientWidth, design.ClientHeight, false, true);
-  form->setFixedSize(form->size());
+      OnClose(design.OnClose),
+      caption_(design.Caption) {
+  Attach(CurrentNatives().NewWindow(*this, *this, design.Caption), nullptr, 0, 0,
+         design.ClientWidth, design.ClientHeight, false, true);
 }
 
-// The controls go first: their widgets are children of the form's.
+// The controls go first: their natives are children of the window's.
 TForm::~TForm() { DestroyComponents(); }
+
+toolkit::NativeWindow& TForm::Window() const {
+  return static_cast<toolkit::NativeWindow&>(*Native());
+}
 
 // The tab order: the designed tab stops first, by their TabOrder where they have one, then
 // in the order they were made; the labels that react to clicks after them, likewise.
 void TForm::Loaded() {
-  // Qt leaves out of the chain what takes no focus at all.
-  std::vector<TControl*> stops;
+  stops_.clear();
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* control = dynamic_cast<TControl*>(Components(i));
-    if (control != nullptr && WidgetOf(control)->focusPolicy() != Qt::NoFocus) {
-      stops.push_back(control);
-    }
+    const auto* label = dynamic_cast<TLabel*>(control);
+    const bool designed =
+        dynamic_cast<TButton*>(control) != nullptr || dynamic_cast<TMemo*>(control) != nullptr;
+    if (designed || (label != nullptr && label->OnClick)) stops_.push_back(control);
   }
-  std::stable_sort(stops.begin(), stops.end(), [](TControl* a, TControl* b) {
+  std::stable_sort(stops_.begin(), stops_.end(), [](TControl* a, TControl* b) {
     const auto place = [](TControl* c) {
       const bool label = dynamic_cast<TLabel*>(c) != nullptr;
       return std::pair(label, c->TabOrder() < 0 ? INT_MAX : c->TabOrder());
     };
     return place(a) < place(b);
   });
-  // Chained from the window itself: Qt 6.4 does not move a widget after the last one in the
-  // chain, and takes no window that refuses the focus as the first of a pair.
-  QWidget* previous = WidgetOf(this);
-  previous->setFocusPolicy(Qt::TabFocus);
-  for (TControl* stop : stops) {
-    QWidget::setTabOrder(previous, WidgetOf(stop));
-    previous = WidgetOf(stop);
-  }
-  WidgetOf(this)->setFocusPolicy(Qt::NoFocus);
+  std::vector<toolkit::NativeControl*> natives;
+  for (TControl* stop : stops_) natives.push_back(stop->Native());
+  Window().SetTabOrder(natives);
   if (OnCreate) toolkit::RunHandler([this] { OnCreate(this, this); });
 }
 
-static FormWidget* FormWidgetOf(const TForm* form) {
-  return static_cast<FormWidget*>(WidgetOf(form));
-}
+int TForm::GetLeft() const { return Window().Left(); }
+void TForm::SetLeft(const int& value) { Window().Move(value, Window().Top()); }
+int TForm::GetTop() const { return Window().Top(); }
+void TForm::SetTop(const int& value) { Window().Move(Window().Left(), value); }
 
 int TForm::GetWidth() const {
-  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
-  return ClientWidth + frame.left() + frame.right();
+  const toolkit::Margins frame = Window().Frame();
+  return ClientWidth + frame.left + frame.right;
 }
 
 void TForm::SetWidth(const int& value) {
-  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
-  ClientWidth = value - frame.left() - frame.right();
+  const toolkit::Margins frame = Window().Frame();
+  ClientWidth = value - frame.left - frame.right;
 }
 
 int TForm::GetHeight() const {
-  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
-  return ClientHeight + frame.top() + frame.bottom();
+  const toolkit::Margins frame = Window().Frame();
+  return ClientHeight + frame.top + frame.bottom;
 }
 
 void TForm::SetHeight(const int& value) {
-  const QMargins frame = toolkit::FrameOf(WidgetOf(this));
-  ClientHeight = value - frame.top() - frame.bottom();
+  const toolkit::Margins frame = Window().Frame();
+  ClientHeight = value - frame.top - frame.bottom;
 }
 
-// The size the window is fixed at. On a dense screen the window manager may cut the real one
-// by part of a window pixel: Qt asks it for sizes in steps of one window pixel, at 150 % two
-// screen pixels, and an odd number of screen pixels comes out one short. The rules go on from
-// the size they set.
-int TForm::GetClientWidth() const { return FormWidgetOf(this)->minimumWidth(); }
-int TForm::GetClientHeight() const { return FormWidgetOf(this)->minimumHeight(); }
+// The size the rules set. On a dense screen the window manager may cut the real one by part
+// of a window pixel; the rules go on from the size they set.
+int TForm::GetClientWidth() const { return bounds_.width; }
+int TForm::GetClientHeight() const { return bounds_.height; }
 
 // A fixed-size window is resized by fixing its size again; its top-left corner stays.
 void TForm::SetClientWidth(const int& value) {
-  FormWidgetOf(this)->setFixedWidth(std::max(0, value));
+  bounds_.width = std::max(0, value);
+  Window().SetClientSize(bounds_.width, bounds_.height);
 }
 
 void TForm::SetClientHeight(const int& value) {
-  FormWidgetOf(this)->setFixedHeight(std::max(0, value));
+  bounds_.height = std::max(0, value);
+  Window().SetClientSize(bounds_.width, bounds_.height);
 }
 
-String TForm::GetCaption() const { return toolkit::FromQString(FormWidgetOf(this)->windowTitle()); }
+String TForm::GetCaption() const { return caption_; }
 
 void TForm::SetCaption(const String& value) {
-  FormWidgetOf(this)->setWindowTitle(toolkit::ToQString(value));
+  caption_ = value;
+  Window().SetCaption(value);
 }
 
-bool TForm::GetVisible() const { return FormWidgetOf(this)->isVisible(); }
+bool TForm::GetVisible() const { return Window().Visible(); }
 
 void TForm::SetVisible(const bool& value) {
   if (value) {
@@ -323,24 +174,27 @@ void TForm::SetVisible(const bool& value) {
   }
 }
 
-bool TForm::GetEnabled() const { return FormWidgetOf(this)->InputEnabled(); }
-void TForm::SetEnabled(const bool& value) { FormWidgetOf(this)->SetInputEnabled(value); }
+bool TForm::GetEnabled() const { return inputEnabled_; }
+
+void TForm::SetEnabled(const bool& value) {
+  if (value == inputEnabled_) return;
+  inputEnabled_ = value;
+  Window().SetInputEnabled(value);
+  Window().StateChanged();
+}
 
 void TForm::Show() {
-  FormWidget* form = FormWidgetOf(this);
   if (!shownBefore_) {
     // Centred on the primary screen by its outer size, the first time only.
     shownBefore_ = true;
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    form->move(screen.left() + std::max(0, (screen.width() - Width) / 2),
-               screen.top() + std::max(0, (screen.height() - Height) / 2));
+    const toolkit::Rect screen = Window().Screen();
+    Window().Move(screen.left + std::max(0, (screen.width - Width) / 2),
+                  screen.top + std::max(0, (screen.height - Height) / 2));
   }
-  form->show();
-  form->raise();
-  form->activateWindow();
+  Window().Show();
 }
 
-void TForm::Hide() { FormWidgetOf(this)->hide(); }
+void TForm::Hide() { Window().Hide(); }
 
 void TForm::Close() {
   TCloseAction action = caHide;
@@ -353,111 +207,162 @@ void TForm::Close() {
   }
 }
 
-// ---- TApplication -----------------------------------------------------------------------
+bool TForm::TakesInput() const {
+  if (!Visible || !inputEnabled_) return false;
+  return std::none_of(toolkit::openBoxes.begin(), toolkit::openBoxes.end(),
+                      [this](const TForm* owner) { return owner == nullptr || owner == this; });
+}
 
-struct TApplication::QtState {
-  int argc = 1;
-  char name[8] = "zulmara";
-  char* argv[2] = {name, nullptr};
-  // The game takes no command line; Qt gets none either. A process that runs many programs
-  // (the tests) keeps one QApplication for all of them: starting Qt is most of a start.
-  std::unique_ptr<QApplication> app;
-  QTranslator translator;
-  toolkit::InputGate gate;
-  int font = -1;
-  std::unique_ptr<QObject> otherIconSizes;
-};
+TControl* TForm::Focused() const {
+  const toolkit::NativeControl* focus = Window().Focused();
+  if (focus == nullptr) return nullptr;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(Components(i));
+    if (control != nullptr && control->Native() == focus) return control;
+  }
+  return nullptr;
+}
+
+// Later controls lie above earlier ones, and a group box's controls, made after it, above
+// the box.
+TControl* TForm::ControlAt(int x, int y) const {
+  for (int i = ComponentCount() - 1; i >= 0; --i) {
+    auto* control = dynamic_cast<TControl*>(Components(i));
+    if (control == nullptr || !control->Usable() || !control->BoundsInForm().Contains(x, y)) {
+      continue;
+    }
+    bool inside = true;  // and inside every box it sits in
+    for (const TControl* p = control->Parent(); p != this; p = p->Parent()) {
+      inside = inside && p->BoundsInForm().Contains(x, y);
+    }
+    if (inside) return control;
+  }
+  return nullptr;
+}
+
+void TForm::ControlChanged(TControl* control) {
+  // A control that goes out of reach does not keep the focus.
+  if (Focused() == control && !toolkit::InView(control)) Tab(true);
+}
+
+// ---- Input ------------------------------------------------------------------------------
+// A click is a left press and release on the same control, or the bare area, released
+// inside it. The second press of a double click makes no click of its own.
+
+void TForm::Press(int x, int y) {
+  toolkit::MousePressed();
+  Window().ShowFocus(false);
+  pressed_ = ControlAt(x, y);
+  pressedWindow_ = pressed_ == nullptr;
+}
+
+void TForm::Release(int x, int y) {
+  TControl* target = pressed_;
+  const bool window = pressedWindow_;
+  pressed_ = nullptr;
+  pressedWindow_ = false;
+  if (window) {
+    if (x >= 0 && y >= 0 && x < ClientWidth && y < ClientHeight) toolkit::Click(this);
+  } else if (target != nullptr && target->BoundsInForm().Contains(x, y)) {
+    toolkit::Click(target);
+  }
+}
+
+void TForm::DoubleClick(int, int) {
+  toolkit::MousePressed();
+  pressed_ = nullptr;
+  pressedWindow_ = false;
+}
+
+bool TForm::HandAt(int x, int y) {
+  const auto* label = dynamic_cast<const TLabel*>(ControlAt(x, y));
+  return label != nullptr && label->Hand();
+}
+
+bool TForm::Key(int key, int modifiers, bool press, bool autoRepeat) {
+  if (press) toolkit::keysInUse = true;
+  TControl* focus = Focused();
+  using toolkit::FocusKind;
+  const FocusKind kind = focus == nullptr                           ? FocusKind::Nothing
+                         : dynamic_cast<TMemo*>(focus) != nullptr   ? FocusKind::Text
+                         : dynamic_cast<TLabel*>(focus) != nullptr  ? FocusKind::Label
+                         : dynamic_cast<TButton*>(focus) != nullptr ? FocusKind::Button
+                                                                    : FocusKind::Other;
+  switch (toolkit::WindowKey(key, modifiers, press, autoRepeat, kind)) {
+    case toolkit::KeyEffect::PassOn:
+      return false;
+    case toolkit::KeyEffect::Swallow:
+      break;
+    case toolkit::KeyEffect::ClickFocus:
+      toolkit::Click(focus);
+      break;
+    case toolkit::KeyEffect::ClickWindow:
+      toolkit::Click(this);
+      break;
+  }
+  return true;
+}
+
+// The walk along the tab order, past the controls the player cannot reach: hidden, disabled,
+// or beyond the edges of a window that has not yet grown over them.
+bool TForm::Tab(bool forward) {
+  TControl* from = Focused();
+  const auto at = std::find(stops_.begin(), stops_.end(), from);
+  const int count = int(stops_.size());
+  const int start = at == stops_.end() ? (forward ? -1 : count) : int(at - stops_.begin());
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((start + (forward ? step : -step)) % count + count) % count;
+    TControl* stop = stops_[std::size_t(i)];
+    if (stop == from || !toolkit::InView(stop)) continue;
+    Window().ShowFocus(true);
+    stop->Native()->Focus(true);
+    return true;
+  }
+  // Nowhere to go: a control that has gone out of reach does not keep the focus.
+  if (from != nullptr && !toolkit::InView(from)) Window().ClearFocus();
+  return false;
+}
+
+// The window never closes itself: the rules decide (its OnClose, then hide or the end of
+// the program). The close box of a disabled form does nothing.
+void TForm::CloseBox() {
+  if (!inputEnabled_) return;
+  toolkit::RunHandler([this] { Close(); });
+}
+
+// A window that comes up while the player uses the keys shows where its focus is at once, as
+// one does after a Tab. The window system gives its focus to the first tab stop when it has
+// none, even to one beyond its edges: the focus moves on to one in view.
+void TForm::Activated() {
+  Window().ShowFocus(toolkit::KeysInUse());
+  TControl* focus = Focused();
+  if (focus != nullptr && !toolkit::InView(focus)) Tab(true);
+}
+
+// ---- TApplication -----------------------------------------------------------------------
 
 TApplication::TApplication() : TComponent(nullptr) {
   assert(Application == nullptr);
   toolkit::detail::ResetUnitVars();
   toolkit::keysInUse = false;
+  toolkit::openBoxes.clear();
   Application = this;
-  qt_ = std::make_unique<QtState>();
-  if (QCoreApplication::instance() == nullptr) {
-    qt_->app = toolkit::StartQt(qt_->argc, qt_->argv);
-  } else {
-    QApplication::setWindowIcon(QIcon());  // nothing of an earlier program's
-  }
-  QApplication::setQuitOnLastWindowClosed(false);
-  qt_->font = toolkit::LoadWindowFont();
-  // The boxes' own words (Yes, No) follow the desktop's language.
-  if (qt_->translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qt_->translator);
-  }
-  qApp->installEventFilter(&qt_->gate);
-  toolkit::InstallAccessibility();
+  CurrentNatives().Start(*this);
 }
 
 TApplication::~TApplication() {
   DestroyComponents();
   for (const auto& reset : references_) reset();
-  toolkit::UnloadWindowFont(qt_->font);
-  qt_.reset();
+  CurrentNatives().Stop();
   Application = nullptr;
 }
 
-namespace {
-
-// One size of the icon. Read as PNG and nothing else: guessing the format would load every
-// image plugin first, which is a good part of the program's start-up.
-QImage ReadIcon(TPictureBytes::Bytes file) {
-  QByteArray bytes =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "png");
-  reader.setAutoDetectImageFormat(false);
-  return reader.read();
-}
-
-// The icon's other sizes, for dense screens and large taskbars, come once the first window
-// has been painted: decoding them all before would hold up the first window by a fifth.
-class OtherIconSizes : public QObject {
- public:
-  OtherIconSizes(QIcon icon, std::span<const TPictureBytes::Bytes> files)
-      : icon_(std::move(icon)), files_(files) {
-    qApp->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      qApp->removeEventFilter(this);
-      QMetaObject::invokeMethod(
-          this, [this] { Add(); }, Qt::QueuedConnection);
-    }
-    return false;
-  }
-
- private:
-  void Add() {
-    for (const TPictureBytes::Bytes& file : files_) {
-      const QImage picture = ReadIcon(file);
-      if (!picture.isNull()) icon_.addPixmap(QPixmap::fromImage(picture));
-    }
-    QApplication::setWindowIcon(icon_);
-  }
-
-  QIcon icon_;
-  std::span<const TPictureBytes::Bytes> files_;
-};
-
-}  // namespace
-
+// Bytes whose first size is no picture raise Exception and change nothing.
 void TApplication::SetIcon(const TPictureBytes& value) {
-  const std::span<const TPictureBytes::Bytes> sizes = value.Sizes();
-  const QImage picture = ReadIcon(sizes.front());
-  if (picture.isNull()) throw Exception("The application icon is not a picture");
-  QIcon icon;
-  icon.addPixmap(QPixmap::fromImage(picture));
-  icon_ = value;
-  // Windows without an icon of their own show it.
-  QApplication::setWindowIcon(icon);
-  qt_->otherIconSizes.reset();
-  if (sizes.size() > 1) {
-    qt_->otherIconSizes = std::make_unique<OtherIconSizes>(icon, sizes.subspan(1));
+  if (!CurrentNatives().SetIcon(value.Sizes())) {
+    throw Exception("The application icon is not a picture");
   }
+  icon_ = value;
 }
 
 void TApplication::Adopt(TForm* form) {
@@ -473,7 +378,7 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated_ = true;
-  QCoreApplication::exit(0);
+  CurrentNatives().Quit();
 }
 
 void TApplication::ShowException(const std::exception& E) {

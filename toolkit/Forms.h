@@ -16,7 +16,9 @@ using TCloseEvent = TEvent<TObject*, TCloseAction&>;
 // A fixed-size tool window with a caption and a close box, in the button-face colour.
 // Width and Height are its outer size, frame and title bar included; setting them keeps
 // the top-left corner. It is centred on the primary screen the first time it is shown.
-class TForm : public TControl {
+// Its input comes from its native window as plain facts, which the rules here judge: who
+// takes a click, the keys, the tab order and the focus.
+class TForm : public TControl, private toolkit::WindowInput {
  public:
   struct Design {
     String Caption{};
@@ -32,7 +34,22 @@ class TForm : public TControl {
   void Hide();   // make invisible; nothing else changes
   void Close();  // OnClose, then hide; closing the main form ends the program
 
+  // Whether the window takes the player's input now: shown, enabled, and no modal box keeps
+  // it from the player.
+  bool TakesInput() const;
+  // The control that has the keyboard, or nullptr.
+  TControl* Focused() const;
+  // What a press at the point of the client area reaches: the topmost control shown and
+  // enabled there (whether or not it reacts to clicks), or nullptr for the bare area.
+  TControl* ControlAt(int x, int y) const;
+  // A control was shown, hidden, enabled or disabled.
+  void ControlChanged(TControl* control);
+
  protected:
+  int GetLeft() const override;
+  void SetLeft(const int& value) override;
+  int GetTop() const override;
+  void SetTop(const int& value) override;
   int GetWidth() const override;
   void SetWidth(const int& value) override;
   int GetHeight() const override;
@@ -63,8 +80,46 @@ class TForm : public TControl {
  private:
   friend class TApplication;
   void Loaded();  // after the controls exist: tab order, then OnCreate
+  toolkit::NativeWindow& Window() const;
+
+  // What the window reports.
+  void Press(int x, int y) override;
+  void Release(int x, int y) override;
+  void DoubleClick(int x, int y) override;
+  bool HandAt(int x, int y) override;
+  bool Key(int key, int modifiers, bool press, bool autoRepeat) override;
+  bool Tab(bool forward) override;
+  void CloseBox() override;
+  void Activated() override;
+
+  // The tab stops in their order: the designed ones, then the labels that react to clicks.
+  std::vector<TControl*> stops_;
+  String caption_;
   bool shownBefore_ = false;
+  bool inputEnabled_ = true;
+  // A press waiting for its release to make a click: on this control, or on the window.
+  TControl* pressed_ = nullptr;
+  bool pressedWindow_ = false;
 };
+
+namespace toolkit {
+// The one way a click reaches the game, whether from the mouse, a key or an assistive tool:
+// the window must take input, and a control be shown, enabled and in view. False when the
+// click reached nothing.
+bool Click(TControl* control);
+bool CanClick(const TControl* control);
+// Whether the player can reach the control: shown, enabled, and with some of it inside its
+// window's client area as it stands (a window that grows uncovers what lies beyond its edges).
+bool InView(const TControl* control);
+bool InClientArea(const TControl* control);  // some of it, whether shown or not
+// Whether the player's last press in a window of the program was a key rather than a mouse
+// button; keys that answer a box do not count. A mouse press anywhere tells it so.
+bool KeysInUse();
+void MousePressed();
+// A modal box is open: modal to its owner, or without one, to the whole program.
+void BoxOpened(const TForm* owner);
+void BoxClosed(const TForm* owner);
+}  // namespace toolkit
 
 class TApplication : public TComponent {
  public:
@@ -107,8 +162,6 @@ class TApplication : public TComponent {
   Property<&TApplication::GetMainForm> MainForm{this};
 
  private:
-  struct QtState;
-  std::unique_ptr<QtState> qt_;
   String title_;
   TPictureBytes icon_;
   bool terminated_ = false;

@@ -6,8 +6,6 @@
 #include <memory>
 #include <string>
 
-class QDialog;
-
 namespace toolkit {
 
 class TimerSlot {
@@ -18,6 +16,19 @@ class TimerSlot {
   virtual void Stop() = 0;
 };
 
+// A window that keeps the player from the program's other windows, or from its owner, until
+// it is closed: a message box, say. How it waits is the platform's business.
+class ModalWindow {
+ public:
+  virtual ~ModalWindow() = default;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual int Result() const = 0;  // what closed it
+  // Shows it and runs the window system's own loop for it until it is closed.
+  virtual int Exec() = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -26,13 +37,14 @@ class Platform {
   virtual void RunLoop() = 0;
   // Shows the box, with the modality it was given, and handles input until it is closed
   // or the application is terminated; returns the box's result.
-  virtual int RunModal(QDialog& box) = 0;
+  virtual int RunModal(ModalWindow& box) = 0;
   // Asks the desktop to open the address; true when it took the request.
   virtual bool OpenUrl(const std::string& address) = 0;
 };
 
 // The platform in use: the real one unless a test has put in its own.
 Platform& CurrentPlatform();
+Platform& RealPlatform();              // the window system's: Qt's, or the Windows API's
 void UsePlatform(Platform* platform);  // nullptr goes back to the real one
 
 // Runs an event handler the way every handler of the program runs: the silent abort is

@@ -2,32 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <private/qhighdpiscaling_p.h>
-#include <qpa/qwindowsysteminterface.h>
-#include <QApplication>
-#include <QDialog>
-#include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QWindow>
-
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "tests/driver/WindowSystem.h"
 #include "toolkit/Platform.h"
-#include "toolkit/Widgets.h"
 
 namespace driver {
 namespace {
-
-using Delivery = QWindowSystemInterface::AsynchronousDelivery;
 
 // ---- Taking turns -----------------------------------------------------------------------
 // Exactly one of the two threads runs at a time: the tester, or the program's main thread.
@@ -108,16 +95,16 @@ class Turns {
 
 Turns turns;
 
-// Times of the synthetic mouse events, rising across programs: Qt, which outlives each
-// program, must never take a new program's first click for the second half of a double click.
+// Times of the synthetic mouse events, rising across programs: the window system, which
+// outlives each program, must never take its first click for the second half of a double click.
 long long mouseTime = 0;
 
 // ---- The program's side -----------------------------------------------------------------
 
-void Flush() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QCoreApplication::sendPostedEvents();
-}
+WindowSystem& windows = TheWindowSystem();
+std::thread::id programThread;
+
+void Flush() { windows.Flush(); }
 
 // Handles the tester's jobs until `done`: the program's event loop, and every box's.
 void ServeUntil(const std::function<bool()>& done) {
@@ -196,11 +183,11 @@ class TestPlatform : public toolkit::Platform {
   void RunLoop() override {
     ServeUntil([] { return bool(Application->Terminated); });
   }
-  int RunModal(QDialog& box) override {
-    box.show();
-    ServeUntil([&] { return !box.isVisible() || bool(Application->Terminated); });
-    box.hide();
-    return box.result();
+  int RunModal(toolkit::ModalWindow& box) override {
+    box.Show();
+    ServeUntil([&] { return !box.IsOpen() || bool(Application->Terminated); });
+    box.Hide();
+    return box.Result();
   }
   bool OpenUrl(const std::string& address) override {
     urls.push_back(address);
@@ -211,14 +198,8 @@ class TestPlatform : public toolkit::Platform {
 TestPlatform platform;
 
 // Main thread: runs each program the tests start, until there are no more. They share one
-// QApplication, which each program's TApplication takes up as its own. A program's end
-// (QCoreApplication::exit) leaves Qt's quit flag set for good, so nothing here may wait in a
-// QEventLoop: the boxes and the program's loop are served by ServeUntil.
+// window system, which each program's TApplication takes up as its own.
 void ServePrograms() {
-  int argc = 1;
-  char name[] = "zulmara";
-  char* argv[] = {name, nullptr};
-  QApplication qt(argc, argv);
   while (const std::function<int()> entry = turns.NextProgram()) {
     platform.clock.Reset();
     platform.urls.clear();
@@ -234,66 +215,11 @@ void ServePrograms() {
   }
 }
 
-QWidget* TopBox() {
-  QWidget* box = QApplication::activeModalWidget();
-  return box != nullptr && box->property("message").isValid() ? box : nullptr;
-}
-
-QPoint CentreOf(const QWidget* widget) {
-  return widget->mapTo(widget->window(), widget->rect().center());
-}
-
-// The window system reports the pointer in the screen's own pixels, which on a dense screen
-// are smaller than the window's.
-void QueueMouse(QWindow* window, QPoint at, int presses, long long time) {
-  const QPointF local = QHighDpi::toNativeLocalPosition(QPointF(at), window);
-  const QPointF global = QHighDpi::toNativeGlobalPosition(QPointF(window->mapToGlobal(at)), window);
-  for (int i = 0; i < presses; ++i) {
-    QWindowSystemInterface::handleMouseEvent<Delivery>(window, ulong(time + 2 * i), local, global,
-                                                       Qt::LeftButton, Qt::LeftButton,
-                                                       QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Delivery>(window, ulong(time + 2 * i + 1), local,
-                                                       global, Qt::NoButton, Qt::LeftButton,
-                                                       QEvent::MouseButtonRelease);
-  }
-}
-
-// What the keyboard sends: the key, and the text it types; a held key, its repeats between.
-void QueueKey(QWindow* window, int key, int modifiers = Qt::NoModifier, int repeats = 0) {
-  const auto mods = Qt::KeyboardModifiers(modifiers);
-  QString text;
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    text = QStringLiteral("\r");
-  } else if (key == Qt::Key_Escape) {
-    text = QString(QChar(27));
-  } else if (key == Qt::Key_Tab) {
-    text = QStringLiteral("\t");
-  } else if (key == Qt::Key_Space || (key > Qt::Key_Space && key < 0x10000)) {
-    text = QString(QChar(key));
-    if (!(mods & Qt::ShiftModifier)) text = text.toLower();
-  }
-  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, mods, text);
-  for (int i = 0; i < repeats; ++i) {
-    for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-      QWindowSystemInterface::handleKeyEvent<Delivery>(window, type, key, mods, text, true);
-    }
-  }
-  QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, mods, text);
-}
-
-QWindow* WindowOf(TForm* form) {
-  QWidget* widget = WidgetOf(form);
-  if (!widget->isVisible()) {
-    ADD_FAILURE() << "The window \"" << String(form->Caption) << "\" is not on screen.";
-    return nullptr;
-  }
-  return widget->windowHandle();
-}
-
-// Drops Qt's remarks about what the offscreen platform cannot do.
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.contains(QLatin1String("does not support"))) return;
-  qt_message_output(type, context, message);
+// Fails the test, as a player would find, when the window is not on screen.
+bool OnScreen(TForm* form) {
+  if (windows.Shown(form)) return true;
+  ADD_FAILURE() << "The window \"" << String(form->Caption) << "\" is not on screen.";
+  return false;
 }
 
 }  // namespace
@@ -302,33 +228,17 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int RunTests(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  // A 1024 x 768 screen at 96 dpi, with no window frames: the toolkit's own frame applies.
-  // A dense screen (QT_SCALE_FACTOR) has as many more pixels, so that it holds as much.
-  const double density = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
-                             : 1.0;
-  const std::string config = QDir::tempPath().toStdString() + "/zulmara-offscreen-" +
-                             std::to_string(QCoreApplication::applicationPid()) + ".json";
-  std::ofstream(config) << R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false,
-    "screens": [{"name": "screen", "x": 0, "y": 0, "width": )"
-                        << std::lround(1024 * density) << R"(, "height": )"
-                        << std::lround(768 * density) << R"(,
-                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
-  const std::string runtime = QDir::tempPath().toStdString() + "/zulmara-runtime";
-  QDir().mkpath(QString::fromStdString(runtime));
-  QFile::setPermissions(QString::fromStdString(runtime),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  qInstallMessageHandler(QuietOffscreen);
-
+  windows.Prepare();
+  programThread = std::this_thread::get_id();
   int result = 0;
-  std::thread tests([&] {
-    result = RUN_ALL_TESTS();
-    turns.Stop();
+  windows.Serve([&] {
+    std::thread tests([&] {
+      result = RUN_ALL_TESTS();
+      turns.Stop();
+    });
+    ServePrograms();
+    tests.join();
   });
-  ServePrograms();
-  tests.join();
   return result;
 }
 
@@ -349,6 +259,10 @@ bool Program::Ended() const { return turns.ended(); }
 int Program::ExitCode() const { return turns.exitCode(); }
 
 void Program::Run(const std::function<void()>& job) {
+  if (std::this_thread::get_id() == programThread) {  // inside On: it is the program's turn
+    job();
+    return;
+  }
   if (Ended()) {
     ADD_FAILURE() << "The program has already ended.";
     return;
@@ -359,45 +273,48 @@ void Program::Run(const std::function<void()>& job) {
 // ---- Input ------------------------------------------------------------------------------
 
 // One turn of the program's: the point is found and the presses queued in the same job.
-void Program::Mouse(TForm* form, std::function<QPoint()> at, int presses) {
+void Program::Mouse(TForm* form, std::function<Point()> at, int presses) {
   mouseTime += 1000;  // well apart from the last click: no accidental double click
   const long long time = mouseTime;
   Run([=] {
-    QWindow* window = WindowOf(form);
-    if (window == nullptr) return;
-    const QPoint point = at();
-    if (!WidgetOf(form)->rect().contains(point)) {
-      ADD_FAILURE() << "(" << point.x() << ", " << point.y()
-                    << ") lies outside the client area of \"" << String(form->Caption)
-                    << "\": no player can click there.";
+    if (!OnScreen(form)) return;
+    const Point point = at();
+    if (!windows.Bounds(form).Contains(point.x, point.y)) {
+      ADD_FAILURE() << "(" << point.x << ", " << point.y << ") lies outside the client area of \""
+                    << String(form->Caption) << "\": no player can click there.";
       return;
     }
-    QueueMouse(window, point, presses, time);
+    windows.Press(form, point.x, point.y, presses, time);
   });
 }
 
 namespace {
-// A spot of the client area that no visible, enabled control covers, from the bottom right.
-QPoint BareSpot(TForm* form) {
-  const QWidget* widget = WidgetOf(form);
-  for (int y = widget->height() - 1; y >= 0; --y) {
-    for (int x = widget->width() - 1; x >= 0; --x) {
-      if (widget->childAt(x, y) == nullptr) return {x, y};
+// A spot of the client area that no shown control covers, from the bottom right.
+Point BareSpot(TForm* form) {
+  const Rect client = windows.Bounds(form);
+  for (int y = client.height - 1; y >= 0; --y) {
+    for (int x = client.width - 1; x >= 0; --x) {
+      if (windows.ControlAt(form, x, y) == nullptr) return {x, y};
     }
   }
   ADD_FAILURE() << "The window has no bare spot to click.";
   return {0, 0};
 }
+
+Point CentreOf(TControl* control) {
+  const Rect bounds = windows.Bounds(control);
+  return {bounds.CentreX(), bounds.CentreY()};
+}
 }  // namespace
 
 void Program::Click(TControl* control) {
   Mouse(
-      control->Form(), [control] { return CentreOf(WidgetOf(control)); }, 1);
+      control->Form(), [control] { return CentreOf(control); }, 1);
 }
 
 void Program::DoubleClick(TControl* control) {
   Mouse(
-      control->Form(), [control] { return CentreOf(WidgetOf(control)); }, 2);
+      control->Form(), [control] { return CentreOf(control); }, 2);
 }
 
 void Program::Click(TForm* form) {
@@ -412,41 +329,43 @@ void Program::DoubleClick(TForm* form) {
 
 void Program::ClickAt(TForm* form, int x, int y) {
   Mouse(
-      form, [=] { return QPoint(x, y); }, 1);
+      form,
+      [=] {
+        return Point{x, y};
+      },
+      1);
 }
 
 void Program::DoubleClickAt(TForm* form, int x, int y) {
   Mouse(
-      form, [=] { return QPoint(x, y); }, 2);
+      form,
+      [=] {
+        return Point{x, y};
+      },
+      2);
 }
 
 void Program::CloseBox(TForm* form) {
   Run([=] {
-    if (QWindow* window = WindowOf(form)) {
-      QWindowSystemInterface::handleCloseEvent<Delivery>(window);
-    }
+    if (OnScreen(form)) windows.CloseBox(form);
   });
 }
 
 void Program::Key(TForm* form, int key, int modifiers, int repeats) {
   Run([=] {
-    if (QWindow* window = WindowOf(form)) QueueKey(window, key, modifiers, repeats);
+    if (OnScreen(form)) windows.Key(form, key, modifiers, repeats);
   });
 }
 
 void Program::Activate(TForm* form) {
   Run([=] {
-    QWindow* window = form != nullptr ? WindowOf(form) : nullptr;
-    if (form == nullptr || window != nullptr) {
-      QWindowSystemInterface::handleWindowActivated<Delivery>(window, Qt::ActiveWindowFocusReason);
-    }
+    if (form == nullptr || OnScreen(form)) windows.Activate(form);
   });
 }
 
-TControl* Program::Focused(TForm* form) {
-  return On([=]() -> TControl* {
-    const QWidget* focus = WidgetOf(form)->focusWidget();
-    return focus != nullptr ? toolkit::ControlOf(focus) : nullptr;
+void Program::ResizeByWindowManager(TForm* form, int wider, int taller) {
+  Run([=] {
+    if (OnScreen(form)) windows.ResizeByWindowManager(form, wider, taller);
   });
 }
 
@@ -462,10 +381,94 @@ std::vector<std::string> Program::OpenedUrls() {
   return On([] { return platform.urls; });
 }
 
+// ---- Looking ----------------------------------------------------------------------------
+
+Image::Image(int width, int height, std::uint32_t fill)
+    : width(width), height(height), argb(std::size_t(width) * std::size_t(height), fill) {}
+
+Image::Rgb Image::At(int x, int y) const {
+  const std::uint32_t pixel = Pixel(x, y);
+  return {int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)};
+}
+
+// Weighted as the eye sees it, as Qt's qGray does.
+int Image::Gray(int x, int y) const {
+  const Rgb pixel = At(x, y);
+  return (pixel.red * 11 + pixel.green * 16 + pixel.blue * 5) / 32;
+}
+
+// Rounded as Qt's qPremultiply rounds.
+Image Image::Premultiplied() const {
+  Image result = *this;
+  for (std::uint32_t& pixel : result.argb) {
+    const std::uint32_t alpha = pixel >> 24;
+    std::uint32_t t = (pixel & 0xff00ff) * alpha;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    std::uint32_t g = ((pixel >> 8) & 0xff) * alpha;
+    g = (g + (g >> 8) + 0x80);
+    g &= 0xff00;
+    pixel = (alpha << 24) | t | g;
+  }
+  return result;
+}
+
+Image Program::Look(TControl* control) {
+  return On([=] { return windows.Look(control); });
+}
+
+Image Program::Look(TForm* form) {
+  return On([=] { return windows.Look(form); });
+}
+
+Image Program::LookWithoutFocus(TControl* control) {
+  return On([=] { return windows.LookWithoutFocus(control); });
+}
+
+Image Program::Screen(TForm* form) {
+  return On([=] { return windows.Screen(form); });
+}
+
+double Program::Density(TForm* form) {
+  return On([=] { return windows.Density(form); });
+}
+
+bool Program::Shown(TForm* form) {
+  return On([=] { return windows.Shown(form); });
+}
+
+Rect Program::Bounds(TControl* control) {
+  return On([=] { return windows.Bounds(control); });
+}
+
+bool Program::Usable(TControl* control) {
+  return On([=] { return windows.Usable(control); });
+}
+
+TControl* Program::Parent(TControl* control) {
+  return On([=] { return windows.Parent(control); });
+}
+
+TControl* Program::ControlAt(TForm* form, int x, int y) {
+  return On([=] { return windows.ControlAt(form, x, y); });
+}
+
+TControl* Program::Focused(TForm* form) {
+  return On([=] { return windows.Focused(form); });
+}
+
+std::vector<Size> Program::WindowIconSizes(TForm* form) {
+  return On([=] { return windows.WindowIconSizes(form); });
+}
+
+Image Program::WindowIcon(TForm* form, int size) {
+  return On([=] { return windows.WindowIcon(form, size); });
+}
+
 // ---- Boxes ------------------------------------------------------------------------------
 
 bool Program::BoxOpen() {
-  return !Ended() && On([] { return TopBox() != nullptr; });
+  return !Ended() && On([] { return windows.TopBox().has_value(); });
 }
 
 Box Program::OpenBox() {
@@ -473,40 +476,7 @@ Box Program::OpenBox() {
     ADD_FAILURE() << "No box is open.";
     return {};
   }
-  return On([] {
-    QWidget* widget = TopBox();
-    Box box;
-    box.caption = widget->windowTitle().toStdString();
-    box.text = widget->property("message").toString().toStdString();
-    for (const QPushButton* button : widget->findChildren<QPushButton*>()) {
-      box.buttons.push_back(button->text().toStdString());
-    }
-    if (const auto* message = qobject_cast<QMessageBox*>(widget)) {
-      switch (message->icon()) {
-        case QMessageBox::Question:
-          box.icon = "question";
-          break;
-        case QMessageBox::Critical:
-          box.icon = "critical";
-          break;
-        case QMessageBox::Warning:
-          box.icon = "warning";
-          break;
-        case QMessageBox::Information:
-          box.icon = "information";
-          break;
-        default:
-          break;
-      }
-    }
-    if (widget->windowModality() == Qt::WindowModal) {
-      for (int i = 0; i < Application->ComponentCount(); ++i) {
-        auto* form = dynamic_cast<TForm*>(Application->Components(i));
-        if (form != nullptr && WidgetOf(form) == widget->parentWidget()) box.owner = form;
-      }
-    }
-    return box;
-  });
+  return On([] { return windows.TopBox().value_or(Box{}); });
 }
 
 void Program::Answer(int result) {
@@ -517,36 +487,21 @@ void Program::Answer(int result) {
   mouseTime += 1000;
   const long long time = mouseTime;
   Run([=] {
-    QWidget* box = TopBox();
-    QAbstractButton* button = nullptr;
-    if (auto* message = qobject_cast<QMessageBox*>(box)) {
-      const auto standard = result == IDYES  ? QMessageBox::Yes
-                            : result == IDNO ? QMessageBox::No
-                            : result == IDOK ? QMessageBox::Ok
-                                             : QMessageBox::Cancel;
-      button = message->button(standard);
-    } else if (result == IDOK) {
-      button = box->findChild<QPushButton*>();
-    }
-    if (button == nullptr) {
+    if (!windows.AnswerBox(result, time)) {
       ADD_FAILURE() << "The box has no button for the answer " << result << ".";
-      return;
     }
-    QueueMouse(box->windowHandle(), CentreOf(button), 1, time);
   });
 }
 
 void Program::KeyToBox(int key) {
   Run([=] {
-    if (QWidget* box = TopBox()) QueueKey(box->windowHandle(), key);
+    if (windows.TopBox()) windows.Key(nullptr, key, 0, 0);
   });
 }
 
 void Program::CloseOpenBox() {
   Run([] {
-    if (QWidget* box = TopBox()) {
-      QWindowSystemInterface::handleCloseEvent<Delivery>(box->windowHandle());
-    }
+    if (windows.TopBox()) windows.CloseBox(nullptr);
   });
 }
 

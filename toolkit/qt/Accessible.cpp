@@ -7,22 +7,10 @@
 #include <QPushButton>
 #include <QVariant>
 
-#include "Forms.h"
-#include "Widgets.h"
+#include "toolkit/Forms.h"
+#include "toolkit/qt/Widgets.h"
 
 namespace toolkit {
-
-namespace {
-constexpr char ControlProperty[] = "toolkitControl";
-}
-
-void detail::SetControlOf(QWidget* widget, TControl* control) {
-  widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(control)));
-}
-
-TControl* ControlOf(const QObject* widget) {
-  return static_cast<TControl*>(widget->property(ControlProperty).value<void*>());
-}
 
 void TellNameChanged(QWidget* widget) {
   if (!QAccessible::isActive()) return;  // nobody listens: no interface is made for nothing
@@ -57,11 +45,11 @@ class ControlAccessible : public QAccessibleWidget {
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    state.offscreen = !InClientArea(widget());
+    state.offscreen = !InClientArea(Control());
     return state;
   }
   QStringList actionNames() const override {
-    return Acts() && CanClick(widget()) ? QStringList{pressAction()} : QStringList{};
+    return Acts() && CanClick(Control()) ? QStringList{pressAction()} : QStringList{};
   }
   void doAction(const QString& name) override {
     if (name == pressAction())
@@ -74,8 +62,9 @@ class ControlAccessible : public QAccessibleWidget {
   }
 
  protected:
+  TControl* Control() const { return ControlOf(widget()); }
   virtual bool Acts() const { return false; }
-  virtual void Press() {}
+  void Press() { Click(Control()); }
   virtual QString Key() const { return QStringLiteral("Return"); }
 };
 
@@ -85,23 +74,33 @@ class LabelAccessible : public ControlAccessible {
   explicit LabelAccessible(LabelWidget* label) : ControlAccessible(label) {}
 
   QAccessible::Role role() const override {
-    return Label()->Clickable() ? QAccessible::Link : QAccessible::StaticText;
+    return Acts() ? QAccessible::Link : QAccessible::StaticText;
   }
   QString text(QAccessible::Text t) const override {
-    return t == QAccessible::Name ? Label()->text : QAccessibleWidget::text(t);
+    return t == QAccessible::Name ? ToQString(Label()->Caption) : QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
     QAccessible::State state = ControlAccessible::state();
-    state.linked = Label()->Clickable();
+    state.linked = Acts();
     return state;
   }
 
  protected:
-  bool Acts() const override { return Label()->Clickable(); }
-  void Press() override { Click(widget()); }
+  bool Acts() const override { return bool(Label()->OnClick); }
 
  private:
-  LabelWidget* Label() const { return static_cast<LabelWidget*>(widget()); }
+  TLabel* Label() const { return static_cast<TLabel*>(Control()); }
+};
+
+// The text of a message box.
+class BoxTextAccessible : public QAccessibleWidget {
+ public:
+  explicit BoxTextAccessible(BoxTextWidget* text)
+      : QAccessibleWidget(text, QAccessible::StaticText) {}
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? static_cast<BoxTextWidget*>(widget())->Text()
+                                  : QAccessibleWidget::text(t);
+  }
 };
 
 // A button, named by its caption; pressed as a click presses it.
@@ -121,7 +120,6 @@ class ButtonAccessible : public ControlAccessible {
 
  protected:
   bool Acts() const override { return true; }
-  void Press() override { Click(widget()); }
   QString Key() const override { return QStringLiteral("space"); }
 
  private:
@@ -168,27 +166,27 @@ class FormAccessible : public QAccessibleWidget {
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    state.disabled = !Form()->InputEnabled();
+    state.disabled = !Form()->Enabled;
     return state;
   }
   QStringList actionNames() const override {
     return Clicks() && CanClick(Form()) ? QStringList{pressAction()} : QStringList{};
   }
   void doAction(const QString& name) override {
-    if (name == pressAction() && Clicks()) Later(Form(), [this] { Click(Form()); });
+    if (name == pressAction() && Clicks()) Later(widget(), [this] { Click(Form()); });
   }
   QStringList keyBindingsForAction(const QString& name) const override {
     return name == pressAction() && Clicks() ? QStringList{QStringLiteral("space")} : QStringList{};
   }
 
  private:
-  FormWidget* Form() const { return static_cast<FormWidget*>(widget()); }
-  bool Clicks() const { return bool(static_cast<TForm*>(ControlOf(widget()))->OnClick); }
+  TForm* Form() const { return static_cast<TForm*>(ControlOf(widget())); }
+  bool Clicks() const { return bool(Form()->OnClick); }
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
-  // The message boxes' text is a label of ours too.
   if (auto* label = dynamic_cast<LabelWidget*>(object)) return new LabelAccessible(label);
+  if (auto* text = dynamic_cast<BoxTextWidget*>(object)) return new BoxTextAccessible(text);
   auto* widget = qobject_cast<QWidget*>(object);
   const TControl* control = widget != nullptr ? ControlOf(widget) : nullptr;
   if (control == nullptr) return nullptr;

@@ -1,12 +1,10 @@
 // The real platform: Qt's precise timers, Qt's event loops and the desktop's URL handler.
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QTimer>
 #include <QUrl>
 
-#include "Forms.h"
-#include "Platform.h"
+#include "toolkit/Platform.h"
 
 namespace toolkit {
 namespace {
@@ -31,30 +29,17 @@ class QtPlatform : public Platform {
     return std::make_unique<QtTimerSlot>(std::move(tick));
   }
   void RunLoop() override { QApplication::exec(); }
-  int RunModal(QDialog& box) override { return box.exec(); }
+  int RunModal(ModalWindow& box) override { return box.Exec(); }
   bool OpenUrl(const std::string& address) override {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
   }
 };
 
-QtPlatform real;
-Platform* current = &real;
-
 }  // namespace
 
-Platform& CurrentPlatform() { return *current; }
-void UsePlatform(Platform* platform) { current = platform != nullptr ? platform : &real; }
-
-void RunHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const EAbort&) {
-    // The silent abort: the handler has done its work or refused; nothing to say.
-  } catch (const std::exception& e) {
-    if (Application != nullptr) Application->ShowException(e);
-  } catch (...) {
-    if (Application != nullptr) Application->ShowException(Exception("Unknown exception"));
-  }
+Platform& RealPlatform() {
+  static QtPlatform real;
+  return real;
 }
 
 }  // namespace toolkit

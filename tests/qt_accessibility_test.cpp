@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shell/Zulmara.h"
+#include "toolkit/qt/Widgets.h"
 #include "tests/game_steps.h"
 
 using driver::Program;

@@ -1,4 +1,4 @@
-#include "Display.h"
+#include "toolkit/qt/Display.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,252 @@
+#pragma once
+// The toolkit drawn with Qt 6 Widgets: each native window or control is a widget that mirrors
+// what the rules hold and reports the player's input to them.
+#include <QDialog>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QMargins>
+#include <QObject>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTextEdit>
+#include <QWidget>
+#include <functional>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Native.h"
+#include "toolkit/Platform.h"
+
+// The Qt widget that draws a control or form; for the Qt side and its tests only.
+QWidget* WidgetOf(const TControl* control);
+
+namespace toolkit {
+
+// ---- Text -------------------------------------------------------------------------------
+// The window font stands in for the design's 8-point "MS Sans Serif" (13 px a line):
+// Liberation Sans at 11 px, embedded in the program, laid out at a 13 px line pitch.
+int LoadWindowFont();  // at program load; returns the font's id
+void UnloadWindowFont(int id);
+const QFont& WindowFont();
+int LinePitch();
+QColor ToQColor(TColor color, const QWidget* widget);
+QString ToQString(const String& text);
+String FromQString(const QString& text);
+
+class QtMeasurer : public TextMeasurer {
+ public:
+  int LinePitch() const override { return toolkit::LinePitch(); }
+  int Advance(const String& line) const override;
+};
+
+// ---- Keys -------------------------------------------------------------------------------
+// The toolkit's keys (Keys.h) and modifier flags in Qt's words, and back.
+int QtKeyOf(int key);
+int KeyOfQt(int qtKey);
+Qt::KeyboardModifiers QtModifiersOf(int modifiers);
+int ModifiersOfQt(Qt::KeyboardModifiers modifiers);
+
+// The frame around a window's client area: the window system's, or where it reports none,
+// the frame of a tool window (3 px, with a 22 px title bar).
+QMargins FrameOf(const QWidget* window);
+
+// The control a widget draws, or nullptr.
+TControl* ControlOf(const QObject* widget);
+
+// ---- Widgets ----------------------------------------------------------------------------
+// A control the rules hold: its place, visibility and enabled state come from them.
+template <class Base, class Native>
+class ControlWidget : public Base, public Native {
+ public:
+  template <class... Args>
+  explicit ControlWidget(TControl& control, NativeControl& parent, Args&&... args)
+      : Base(std::forward<Args>(args)...) {
+    this->setProperty("toolkitControl", QVariant::fromValue(static_cast<void*>(&control)));
+    this->setParent(dynamic_cast<QWidget*>(&parent));
+  }
+  void SetBounds(const Rect& b) override { this->setGeometry(b.left, b.top, b.width, b.height); }
+  void SetVisible(bool visible) override { this->setVisible(visible); }
+  void SetEnabled(bool enabled) override { this->setEnabled(enabled); }
+  void Focus(bool byKeys) override {
+    this->setFocus(byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
+  }
+  void Repaint() override { this->update(); }
+};
+
+// What the window draws itself and the rules hit-test: a press there is the window's.
+template <class Base, class Native>
+class DrawnWidget : public ControlWidget<Base, Native> {
+ public:
+  template <class... Args>
+  explicit DrawnWidget(TControl& control, NativeControl& parent, Args&&... args)
+      : ControlWidget<Base, Native>(control, parent, std::forward<Args>(args)...) {
+    this->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+};
+
+// A system control that takes the presses on it while it is enabled.
+template <class Base, class Native>
+class PressedWidget : public ControlWidget<Base, Native> {
+ public:
+  using ControlWidget<Base, Native>::ControlWidget;
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) {
+      this->setAttribute(Qt::WA_TransparentForMouseEvents, !this->isEnabled());
+    }
+    Base::changeEvent(event);
+  }
+};
+
+class LabelWidget : public DrawnWidget<QWidget, NativeLabel> {
+ public:
+  using DrawnWidget::DrawnWidget;
+  void SetLines(std::vector<String> lines) override;
+  void SetLook(TColor color, bool underline, bool hand) override;
+  void SetTabStop(bool tabStop) override;
+  void NameChanged() override;
+  QString Text() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStringList lines_;
+  TColor color_ = clWindowText;
+  bool underline_ = false;
+};
+
+// A button of its own class, so that assistive tools get the toolkit's account of it
+// rather than Qt's (which would let them press it in a disabled window).
+class ButtonWidget : public PressedWidget<QPushButton, NativeText> {
+  Q_OBJECT
+
+ public:
+  ButtonWidget(TControl& control, NativeControl& parent, std::function<void()> clicked);
+  void SetText(const String& text) override { setText(ToQString(text)); }
+  String Text() const override { return FromQString(text()); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// Likewise a group box: assistive tools learn when it lies beyond the window's edges.
+class GroupBoxWidget : public DrawnWidget<QGroupBox, NativeText> {
+  Q_OBJECT
+
+ public:
+  GroupBoxWidget(TControl& control, NativeControl& parent);
+  void SetText(const String& text) override { setTitle(ToQString(text)); }
+  String Text() const override { return FromQString(title()); }
+};
+
+class MemoWidget : public PressedWidget<QTextEdit, NativeText> {
+ public:
+  MemoWidget(TControl& control, NativeControl& parent, bool readOnly, bool verticalScrollBar);
+  void SetText(const String& text) override;
+  String Text() const override { return FromQString(toPlainText()); }
+};
+
+class ProgressBarWidget : public DrawnWidget<QProgressBar, NativeProgressBar> {
+ public:
+  ProgressBarWidget(TControl& control, NativeControl& parent);
+  void SetRange(int min, int max, int position) override;
+};
+
+class ImageWidget : public DrawnWidget<QWidget, NativeImage> {
+ public:
+  using DrawnWidget::DrawnWidget;
+  void SetPicture(PictureSource source) override;
+  double PixelRatio() const override { return devicePixelRatioF(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PictureSource source_;
+  QPixmap pixmap_;
+  qreal ratio_ = 0;
+};
+
+// The client area of a form. Input to a disabled form, its close box included, is eaten
+// by the application's input gate while its controls keep their look.
+class FormWidget : public QWidget, public NativeWindow {
+ public:
+  FormWidget(TForm& form, WindowInput& input, const String& caption);
+  bool InputEnabled() const { return inputEnabled_; }
+  WindowInput& Input() const { return input_; }
+
+  void SetBounds(const Rect& b) override { SetClientSize(b.width, b.height); }
+  void SetVisible(bool visible) override { visible ? Show() : Hide(); }
+  void SetEnabled(bool) override {}
+  void Focus(bool) override { activateWindow(); }
+  void Repaint() override { update(); }
+  void StateChanged() override;
+  void SetCaption(const String& caption) override { setWindowTitle(ToQString(caption)); }
+  void SetClientSize(int width, int height) override { setFixedSize(width, height); }
+  Margins Frame() const override;
+  Rect Screen() const override;
+  void Move(int left, int top) override { move(left, top); }
+  int Left() const override { return x(); }
+  int Top() const override { return y(); }
+  void Show() override;
+  void Hide() override { hide(); }
+  bool Visible() const override { return isVisible(); }
+  void SetInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
+  void SetTabOrder(const std::vector<NativeControl*>& stops) override;
+  NativeControl* Focused() const override;
+  void ClearFocus() override;
+  void ShowFocus(bool shown) override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  WindowInput& input_;
+  bool inputEnabled_ = true;
+};
+
+// Whether the control draws its focus: it has it, and the player moved it with the keys.
+bool ShowsFocus(const QWidget* widget);
+
+// Gives the toolkit's own controls and windows their names, roles, states and actions for
+// assistive tools (screen readers); once per process.
+void InstallAccessibility();
+// Tells assistive tools that the object's name, or the window's state, changed.
+void TellNameChanged(QWidget* widget);
+void TellStateChanged(QWidget* widget);
+
+// The text of a message box, as the classic box draws it: wrapped lines, no frame.
+class BoxTextWidget : public QWidget {
+ public:
+  BoxTextWidget(QWidget* parent, QString text, QStringList lines);
+  const QString& Text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QStringList lines_;
+};
+
+// Eats mouse and keyboard input meant for a disabled form, and hands the keys in a form to
+// the rules first.
+class InputGate : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace toolkit
