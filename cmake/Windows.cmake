@@ -28,6 +28,17 @@ target_link_libraries(native_smoke PRIVATE toolkit_win32)
 add_executable(bench_bare_win32 WIN32 bench/bare_win32.cpp)
 set_target_properties(bench_bare_win32 PROPERTIES OUTPUT_NAME bare_win32)
 
+# The program's resources (icon, manifest, version), written where shell/CMakeLists.txt writes
+# them. Until the game builds here, they go on a stand-in: the yardstick's window in a
+# zulmara.exe, which the packages carry in the game's place (packaging/windows/).
+configure_file(shell/Zulmara.rc.in shell/Zulmara.rc @ONLY)
+configure_file(shell/Zulmara.manifest.in shell/Zulmara.manifest @ONLY)
+if(NOT TARGET zulmara)
+  add_executable(zulmara_standin WIN32 bench/bare_win32.cpp "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
+  set_target_properties(zulmara_standin PROPERTIES OUTPUT_NAME zulmara)
+endif()
+include(packaging/windows/Package.cmake)
+
 include(CTest)
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)
@@ -63,4 +74,26 @@ if(BUILD_TESTING)
                    --exe $<TARGET_FILE:bench_bare_win32> --prefix "${ZULMARA_WINEPREFIX}"
                    --artefacts "${CMAKE_BINARY_DIR}/artefacts/bare_win32")
   set_tests_properties(windows_bare_win32 PROPERTIES TIMEOUT 300)
+
+  # The resources as windres compiles them, and as the packaged program carries them.
+  add_test(NAME windows_resources
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/windows_resources.sh"
+                   "${CMAKE_BINARY_DIR}/shell/Zulmara.rc" "${CMAKE_BINARY_DIR}/shell/Zulmara.manifest"
+                   "${CMAKE_BINARY_DIR}/windows-resources" "${PROJECT_VERSION}"
+                   $<TARGET_FILE:${ZULMARA_WINDOWS_PAYLOAD}>)
+
+  # The installer, made as `--target package` makes it, installed, run and uninstalled in a
+  # copy of the build's prefix.
+  set(package_dir "${CMAKE_BINARY_DIR}/package-test")
+  add_test(NAME windows_package
+           COMMAND ${CMAKE_CPACK_COMMAND} --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -G NSIS
+                   -B "${package_dir}")
+  set_tests_properties(windows_package PROPERTIES FIXTURES_SETUP windows_installer)
+  add_test(NAME windows_installer
+           COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/installer_test.py"
+                   --installer "${package_dir}/${ZULMARA_WINDOWS_PACKAGE}.exe"
+                   --version ${PROJECT_VERSION} --template "${ZULMARA_WINEPREFIX}"
+                   --prefix "${CMAKE_BINARY_DIR}/installer-prefix"
+                   --artefacts "${CMAKE_BINARY_DIR}/artefacts/installer")
+  set_tests_properties(windows_installer PROPERTIES FIXTURES_REQUIRED windows_installer TIMEOUT 600)
 endif()

@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "KeyRules.h"
+#include "Keys.h"
 #include "Platform.h"
 
 TApplication* Application = nullptr;
@@ -242,7 +243,7 @@ TControl* TForm::ControlAt(int x, int y) const {
 
 void TForm::ControlChanged(TControl* control) {
   // A control that goes out of reach does not keep the focus.
-  if (Focused() == control && !toolkit::InView(control)) Tab(true);
+  if (Focused() == control && !toolkit::InView(control)) Walk(true, false);
 }
 
 // ---- Input ------------------------------------------------------------------------------
@@ -281,6 +282,12 @@ bool TForm::HandAt(int x, int y) {
 
 bool TForm::Key(int key, int modifiers, bool press, bool autoRepeat) {
   if (press) toolkit::keysInUse = true;
+  // Tab and Shift+Tab walk the tab order; with Ctrl or Alt they are the focus's.
+  const bool tab = key == toolkit::keys::Tab || key == toolkit::keys::Backtab;
+  if (tab && (modifiers & (toolkit::keys::Ctrl | toolkit::keys::Alt)) == 0) {
+    if (press) Walk(key == toolkit::keys::Tab && (modifiers & toolkit::keys::Shift) == 0, true);
+    return true;
+  }
   TControl* focus = Focused();
   using toolkit::FocusKind;
   const FocusKind kind = focus == nullptr                           ? FocusKind::Nothing
@@ -305,7 +312,9 @@ bool TForm::Key(int key, int modifiers, bool press, bool autoRepeat) {
 
 // The walk along the tab order, past the controls the player cannot reach: hidden, disabled,
 // or beyond the edges of a window that has not yet grown over them.
-bool TForm::Tab(bool forward) {
+bool TForm::MoveFocus(bool forward) { return Walk(forward, false); }
+
+bool TForm::Walk(bool forward, bool byKeys) {
   TControl* from = Focused();
   const auto at = std::find(stops_.begin(), stops_.end(), from);
   const int count = int(stops_.size());
@@ -314,8 +323,8 @@ bool TForm::Tab(bool forward) {
     const int i = ((start + (forward ? step : -step)) % count + count) % count;
     TControl* stop = stops_[std::size_t(i)];
     if (stop == from || !toolkit::InView(stop)) continue;
-    Window().ShowFocus(true);
-    stop->Native()->Focus(true);
+    if (byKeys) Window().ShowFocus(true);
+    stop->Native()->Focus(byKeys);
     return true;
   }
   // Nowhere to go: a control that has gone out of reach does not keep the focus.
@@ -331,12 +340,12 @@ void TForm::CloseBox() {
 }
 
 // A window that comes up while the player uses the keys shows where its focus is at once, as
-// one does after a Tab. The window system gives its focus to the first tab stop when it has
-// none, even to one beyond its edges: the focus moves on to one in view.
+// one does after a Tab. Where the window system leaves its focus on nothing, or on a tab stop
+// beyond its edges, the focus moves on to the first one in view.
 void TForm::Activated() {
   Window().ShowFocus(toolkit::KeysInUse());
   TControl* focus = Focused();
-  if (focus != nullptr && !toolkit::InView(focus)) Tab(true);
+  if (focus == nullptr || !toolkit::InView(focus)) Walk(true, false);
 }
 
 // ---- TApplication -----------------------------------------------------------------------

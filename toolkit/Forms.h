@@ -88,7 +88,8 @@ class TForm : public TControl, private toolkit::WindowInput {
   void DoubleClick(int x, int y) override;
   bool HandAt(int x, int y) override;
   bool Key(int key, int modifiers, bool press, bool autoRepeat) override;
-  bool Tab(bool forward) override;
+  bool MoveFocus(bool forward) override;
+  bool Walk(bool forward, bool byKeys);
   void CloseBox() override;
   void Activated() override;
 

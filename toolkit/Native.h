@@ -48,10 +48,11 @@ class WindowInput {
   // Whether the pointer there shows the hand of a link.
   virtual bool HandAt(int x, int y) = 0;
   // A key (Keys.h) pressed or released while the window has the keyboard, wherever its focus
-  // is. True when the rules took it; otherwise the focused control handles it.
+  // is, Tab included. True when the rules took it; otherwise the focused control handles it.
   virtual bool Key(int key, int modifiers, bool press, bool autoRepeat) = 0;
-  // Tab or Shift+Tab: true when the focus moved.
-  virtual bool Tab(bool forward) = 0;
+  // The window system moves the focus off a control that went out of reach: true when it
+  // found one to move to.
+  virtual bool MoveFocus(bool forward) = 0;
   virtual void CloseBox() = 0;
   // The window came to the front with the keyboard; its focus is wherever the platform put it.
   virtual void Activated() = 0;

@@ -308,7 +308,8 @@ void FormWidget::closeEvent(QCloseEvent* event) {
   input_.CloseBox();
 }
 
-bool FormWidget::focusNextPrevChild(bool next) { return input_.Tab(next); }
+// Qt moves the focus off a control it hides or disables; the keys walk through the rules.
+bool FormWidget::focusNextPrevChild(bool next) { return input_.MoveFocus(next); }
 
 // ---- Input gate -------------------------------------------------------------------------
 
