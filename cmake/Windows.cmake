@@ -1,42 +1,10 @@
-# The Windows build (cmake/mingw-w64-x86_64.cmake): what the Windows program will stand on,
-# proved under Wine. Its libraries are built with MinGW-w64 into the build folder when it is
-# configured (tools/mingw-deps.sh) and found as the Linux build finds the system's.
-execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/mingw-deps.sh" "${CMAKE_BINARY_DIR}"
-                RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "tools/mingw-deps.sh failed")
-endif()
-list(APPEND CMAKE_FIND_ROOT_PATH "${CMAKE_BINARY_DIR}/deps/libjpeg-turbo/install"
-     "${CMAKE_BINARY_DIR}/deps/googletest/install")
-find_package(JPEG REQUIRED)
-
-include(cmake/Embed.cmake)
-# The toolkit drawn with the Windows API.
-add_library(toolkit_win32 STATIC toolkit/win32/Native.cpp)
-target_include_directories(toolkit_win32 PUBLIC "${PROJECT_SOURCE_DIR}")
-target_compile_definitions(toolkit_win32 PUBLIC UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-target_link_libraries(toolkit_win32 PUBLIC comctl32 shell32)
-embed_file(toolkit_win32 WindowFontFile toolkit/fonts/LiberationSans-Regular.ttf)
+# The Windows build's own parts: the yardstick, the packages and the tests under Wine.
 enable_language(RC)
-configure_file(shell/Zulmara.rc.in shell/Zulmara.rc @ONLY)
-configure_file(shell/Zulmara.manifest.in shell/Zulmara.manifest @ONLY)
-add_executable(native_smoke WIN32 tests/windows/native_smoke.cpp
-               "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
-target_link_libraries(native_smoke PRIVATE toolkit_win32)
 
 # bench/: the yardstick the Windows program's start-up is measured against.
 add_executable(bench_bare_win32 WIN32 bench/bare_win32.cpp)
 set_target_properties(bench_bare_win32 PROPERTIES OUTPUT_NAME bare_win32)
 
-# The program's resources (icon, manifest, version), written where shell/CMakeLists.txt writes
-# them. Until the game builds here, they go on a stand-in: the yardstick's window in a
-# zulmara.exe, which the packages carry in the game's place (packaging/windows/).
-configure_file(shell/Zulmara.rc.in shell/Zulmara.rc @ONLY)
-configure_file(shell/Zulmara.manifest.in shell/Zulmara.manifest @ONLY)
-if(NOT TARGET zulmara)
-  add_executable(zulmara_standin WIN32 bench/bare_win32.cpp "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
-  set_target_properties(zulmara_standin PROPERTIES OUTPUT_NAME zulmara)
-endif()
 include(packaging/windows/Package.cmake)
 
 include(CTest)
@@ -80,7 +48,7 @@ if(BUILD_TESTING)
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/windows_resources.sh"
                    "${CMAKE_BINARY_DIR}/shell/Zulmara.rc" "${CMAKE_BINARY_DIR}/shell/Zulmara.manifest"
                    "${CMAKE_BINARY_DIR}/windows-resources" "${PROJECT_VERSION}"
-                   $<TARGET_FILE:${ZULMARA_WINDOWS_PAYLOAD}>)
+                   $<TARGET_FILE:zulmara>)
 
   # The installer, made as `--target package` makes it, installed, run and uninstalled in a
   # copy of the build's prefix.

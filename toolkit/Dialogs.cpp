@@ -51,7 +51,9 @@ int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, unsigned u
   return Ask({.caption = lpCaption != nullptr ? lpCaption : "",
               .text = lpText != nullptr ? lpText : "",
               .type = uType,
-              .owner = hWnd});
+              .owner = hWnd,
+              .ownerWindow =
+                  hWnd != nullptr ? static_cast<toolkit::NativeWindow*>(hWnd->Native()) : nullptr});
 }
 
 HINSTANCE ShellExecuteA(HWND, const char* lpOperation, const char* lpFile, const char*, const char*,

@@ -27,6 +27,12 @@ bool Intersects(const Rect& a, const Rect& b) {
 }  // namespace
 
 bool KeysInUse() { return keysInUse; }
+
+void CloseMainWindow() {
+  if (Application != nullptr && Application->MainForm != nullptr) {
+    RunHandler([] { Application->MainForm()->Close(); });
+  }
+}
 void MousePressed() { keysInUse = false; }
 
 void BoxOpened(const TForm* owner) { openBoxes.push_back(owner); }
@@ -364,6 +370,12 @@ TApplication::~TApplication() {
   for (const auto& reset : references_) reset();
   CurrentNatives().Stop();
   Application = nullptr;
+}
+
+// The title of the program's taskbar button, where the window system has one for it.
+void TApplication::SetTitle(const String& value) {
+  title_ = value;
+  CurrentNatives().SetTitle(value);
 }
 
 // Bytes whose first size is no picture raise Exception and change nothing.

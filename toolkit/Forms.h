@@ -145,7 +145,7 @@ class TApplication : public TComponent {
 
  private:
   String GetTitle() const { return title_; }
-  void SetTitle(const String& value) { title_ = value; }
+  void SetTitle(const String& value);
   TPictureBytes GetIcon() const { return icon_; }
   void SetIcon(const TPictureBytes& value);
   bool GetTerminated() const { return terminated_; }

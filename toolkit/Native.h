@@ -127,7 +127,11 @@ struct BoxRequest {
   unsigned type = 0;       // MB_ buttons and icon, as MessageBoxA takes them
   bool classic = false;    // ShowMessage's own box: the text wrapped at half the screen's width
   TForm* owner = nullptr;  // modal to this window only; nullptr: to the whole program
+  NativeWindow* ownerWindow = nullptr;  // the owner's
 };
+
+// The Close of the program's own taskbar button: it closes the main window, shown or not.
+void CloseMainWindow();
 
 class ModalWindow;
 
@@ -140,6 +144,9 @@ class Natives {
   virtual void Start(TApplication& application) = 0;
   virtual void Stop() = 0;
   virtual void Quit() = 0;  // the event loop ends once the running handler returns
+  // The program's own taskbar button, where the platform has one: its title, and its Close,
+  // which closes the main window.
+  virtual void SetTitle(const String&) {}
   // The icon of every window, PNG files at one size or several, the first at once; false
   // when the first is no picture.
   virtual bool SetIcon(std::span<const std::span<const unsigned char>> sizes) = 0;

@@ -1,27 +1,8 @@
 # The Windows packages, made by `cmake --build build-win --target package`: an NSIS installer
 # for all users into Program Files, with a Start-menu shortcut and an entry in the installed
 # programs, and a zip to run from anywhere. Both hold zulmara.exe and LICENSE.txt.
-# Included at the end of cmake/Windows.cmake, once the payload's target is known.
 
-# The program that goes in as zulmara.exe: the game once it builds for Windows; until then a
-# stand-in with the game's resources (cmake/Windows.cmake).
-if(TARGET zulmara)
-  set(payload_default zulmara)
-else()
-  set(payload_default zulmara_standin)
-endif()
-set(ZULMARA_WINDOWS_PAYLOAD ${payload_default} CACHE STRING
-    "The target packaged as zulmara.exe")
-get_target_property(payload_name ${ZULMARA_WINDOWS_PAYLOAD} OUTPUT_NAME)
-if(NOT payload_name)
-  set(payload_name ${ZULMARA_WINDOWS_PAYLOAD})
-endif()
-if(NOT payload_name STREQUAL zulmara)
-  message(FATAL_ERROR "ZULMARA_WINDOWS_PAYLOAD=${ZULMARA_WINDOWS_PAYLOAD} is not named zulmara.exe: "
-                      "the shortcut and the uninstall entry point there")
-endif()
-message(STATUS "Windows packages: zulmara.exe from the target ${ZULMARA_WINDOWS_PAYLOAD}")
-install(TARGETS ${ZULMARA_WINDOWS_PAYLOAD} RUNTIME DESTINATION . COMPONENT windows)
+install(TARGETS zulmara RUNTIME DESTINATION . COMPONENT windows)
 
 # One text with every licence the program's file is under: the game's, then what is linked or
 # embedded in it. libjpeg-turbo's texts come from the source tools/mingw-deps.sh built.

@@ -115,8 +115,7 @@ void Canvas::Text(const Rect& clip, int x, int baseline, std::string_view utf8, 
                   bool underline) {
   const std::wstring text = Utf16(utf8);
   const int saved = SaveDC(dc_);
-  IntersectClipRect(dc_, Px(clip.x), Px(clip.y), Px(clip.x + clip.width),
-                    Px(clip.y + clip.height));
+  IntersectClipRect(dc_, Px(clip.x), Px(clip.y), Px(clip.x + clip.width), Px(clip.y + clip.height));
   SelectObject(dc_, WindowFont::At(dpi_, underline));
   SetTextColor(dc_, colour);
   SetBkMode(dc_, TRANSPARENT);
@@ -125,8 +124,7 @@ void Canvas::Text(const Rect& clip, int x, int baseline, std::string_view utf8, 
   RestoreDC(dc_, saved);
 }
 
-void Canvas::Picture(const Rect& place, std::span<const unsigned char> rgb, int width,
-                     int height) {
+void Canvas::Picture(const Rect& place, std::span<const unsigned char> rgb, int width, int height) {
   // GDI wants bottom-up rows of BGR, each a multiple of four bytes.
   const int stride = (width * 3 + 3) & ~3;
   std::vector<unsigned char> bgr(std::size_t(stride) * std::size_t(height));
@@ -190,15 +188,16 @@ HWND ApplicationWindow() {
     type.lpszClassName = ApplicationClass;
     RegisterClassExW(&type);
     // A window of no size that is never seen: its taskbar button is the program's.
-    return CreateWindowExW(0, ApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
-                           0, nullptr, nullptr, Instance(), nullptr);
+    return CreateWindowExW(0, ApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0,
+                           nullptr, nullptr, Instance(), nullptr);
   }();
   return hwnd;
 }
 
 // The taskbar button is there while a window of the program is shown.
 void UpdateTaskbarButton() {
-  const bool shown = std::any_of(windows.begin(), windows.end(), [](Window* w) { return w->Visible(); });
+  const bool shown =
+      std::any_of(windows.begin(), windows.end(), [](Window* w) { return w->Visible(); });
   ShowWindow(ApplicationWindow(), shown ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
@@ -323,8 +322,8 @@ LRESULT CALLBACK Window::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
 
 void Window::Focus() { SetFocus(hwnd_); }
 
-bool Window::Key(UINT virtualKey, bool down, bool repeat) {
-  return events_.key && events_.key(virtualKey, down, repeat);
+bool Window::Key(UINT virtualKey, bool down, bool repeat, bool extended) {
+  return events_.key && events_.key(virtualKey, down, repeat, extended);
 }
 
 void Window::PaintWithin(Canvas& canvas, HWND within) {
@@ -361,9 +360,21 @@ LRESULT Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       if (events_.close) events_.close();
       return 0;  // the rules decide: hide, or end the program
-    case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE && events_.activated) events_.activated();
-      break;
+    case WM_ACTIVATE: {
+      // The window takes the keyboard back to where it was when it was left, then the rules
+      // look at where that is.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        lastFocus_ = focus != nullptr && IsChild(hwnd_, focus) ? focus : nullptr;
+        break;
+      }
+      const LRESULT result = DefWindowProcW(hwnd_, message, wparam, lparam);
+      if (lastFocus_ != nullptr && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_)) {
+        SetFocus(lastFocus_);
+      }
+      if (events_.activated) events_.activated();
+      return result;
+    }
     case WM_PAINT: {
       PAINTSTRUCT paint;
       const HDC dc = BeginPaint(hwnd_, &paint);
@@ -429,9 +440,9 @@ DWORD StyleOf(Control::Kind kind) {
 Control::Control(Window& window, HWND parent, Kind kind, std::string_view text,
                  std::function<void()> clicked)
     : window_(window), kind_(kind), clicked_(std::move(clicked)) {
-  hwnd_ = CreateWindowExW(kind == Memo ? WS_EX_CLIENTEDGE : 0, ClassOf(kind), Utf16(text).c_str(),
-                          WS_CHILD | StyleOf(kind), 0, 0, 0, 0, parent, nullptr, Instance(),
-                          nullptr);
+  hwnd_ =
+      CreateWindowExW(kind == Memo ? WS_EX_CLIENTEDGE : 0, ClassOf(kind), Utf16(text).c_str(),
+                      WS_CHILD | StyleOf(kind), 0, 0, 0, 0, parent, nullptr, Instance(), nullptr);
   SendMessageW(hwnd_, WM_SETFONT, WPARAM(WindowFont::At(window.Dpi())), FALSE);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, LONG_PTR(this));
   SetWindowSubclass(hwnd_, &Control::Proc, 0, DWORD_PTR(this));
@@ -555,8 +566,8 @@ int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned
 }
 
 bool OpenUrl(std::string_view address) {
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
-      nullptr, L"open", Utf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", Utf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 
@@ -582,7 +593,10 @@ void RunLoop() {
       Window* window = WindowOf(message.hwnd);
       const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
       const bool repeat = down && (message.lParam & (1 << 30)) != 0;
-      if (window != nullptr && window->Key(UINT(message.wParam), down, repeat)) continue;
+      const bool extended = (message.lParam & (1 << 24)) != 0;
+      if (window != nullptr && window->Key(UINT(message.wParam), down, repeat, extended)) {
+        continue;
+      }
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);

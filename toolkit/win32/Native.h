@@ -7,6 +7,10 @@
 #ifndef UNICODE
 #define UNICODE
 #endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <functional>
@@ -64,11 +68,11 @@ class Canvas {
 // What a window tells the rules.
 struct WindowEvents {
   std::function<void(int x, int y)> press, release, doubleClick;  // the left button
-  std::function<bool(int x, int y)> handCursor;                     // over a link
-  std::function<void()> close;                                      // its close box
+  std::function<bool(int x, int y)> handCursor;                   // over a link
+  std::function<void()> close;                                    // its close box
   std::function<void()> activated;
   // A key went down or up while the window has the keyboard; true when the rules took it.
-  std::function<bool(UINT virtualKey, bool down, bool repeat)> key;
+  std::function<bool(UINT virtualKey, bool down, bool repeat, bool extended)> key;
   // Draws what the window itself shows (labels, pictures) on its client area, or on the
   // group box `within` (nullptr: the window), in that one's coordinates.
   std::function<void(Canvas&, HWND within)> paint;
@@ -97,7 +101,7 @@ class Window {
   void Focus();
 
   // For the loop and the controls: a key for the rules, and what the window draws in a box.
-  bool Key(UINT virtualKey, bool down, bool repeat);
+  bool Key(UINT virtualKey, bool down, bool repeat, bool extended);
   void PaintWithin(Canvas& canvas, HWND within);
 
  private:
@@ -109,6 +113,7 @@ class Window {
   WindowEvents events_;
   int clientWidth_, clientHeight_;
   bool shownBefore_ = false;
+  HWND lastFocus_ = nullptr;  // what had the keyboard when the window was last left
 };
 
 // A windowed control of the system's: a push button, a group box, a read-only memo, a

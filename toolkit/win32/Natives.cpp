@@ -1,0 +1,468 @@
+// The toolkit's natives and platform on the Windows API.
+#include <algorithm>
+
+// The toolkit's own words for windows and boxes (HWND, MessageBoxA) are the system's too:
+// this side knows only the seam's.
+#include "toolkit/Controls.h"
+#include "toolkit/Keys.h"
+#include "toolkit/Native.h"
+#include "toolkit/Platform.h"
+#include "toolkit/win32/Native.h"
+
+namespace toolkit {
+namespace {
+
+using win32::Canvas;
+using win32::Utf16;
+
+COLORREF ColourOf(TColor color) {
+  switch (color) {
+    case clWindowText:
+      return GetSysColor(COLOR_WINDOWTEXT);
+    case clBtnFace:
+      return GetSysColor(COLOR_BTNFACE);
+    default:
+      return COLORREF(color);  // 0x00BBGGRR, as the system has it
+  }
+}
+
+// The keys as the rules name them.
+int KeyOf(UINT virtualKey, bool extended) {
+  switch (virtualKey) {
+    case VK_TAB:
+      return keys::Tab;
+    case VK_RETURN:
+      return extended ? keys::Enter : keys::Return;
+    case VK_ESCAPE:
+      return keys::Escape;
+    case VK_BACK:
+      return keys::Backspace;
+    case VK_DELETE:
+      return keys::Delete;
+    case VK_INSERT:
+      return keys::Insert;
+    case VK_PRIOR:
+      return keys::PageUp;
+    case VK_NEXT:
+      return keys::PageDown;
+    case VK_UP:
+      return keys::Up;
+    case VK_DOWN:
+      return keys::Down;
+    case VK_LEFT:
+      return keys::Left;
+    case VK_RIGHT:
+      return keys::Right;
+    case VK_HOME:
+      return keys::Home;
+    case VK_END:
+      return keys::End;
+    case VK_SPACE:
+      return keys::Space;
+    default:
+      return int(virtualKey);  // the letters' codes are their capitals
+  }
+}
+
+int Modifiers(bool keypad) {
+  int modifiers = keypad ? keys::Keypad : 0;
+  if (GetKeyState(VK_SHIFT) < 0) modifiers |= keys::Shift;
+  if (GetKeyState(VK_CONTROL) < 0) modifiers |= keys::Ctrl;
+  if (GetKeyState(VK_MENU) < 0) modifiers |= keys::Alt;
+  return modifiers;
+}
+
+class Win32Window;
+
+// A control the window draws itself: a label or a picture.
+class Drawn {
+ public:
+  Drawn(Win32Window& window, HWND parent);
+  virtual ~Drawn();
+  virtual void Draw(Canvas& canvas) = 0;
+  HWND parent_;
+  Rect bounds_;
+  bool visible_ = true;
+  Win32Window& window_;
+};
+
+class Win32Window : public NativeWindow {
+ public:
+  Win32Window(TForm& form, WindowInput& input, const String& caption)
+      : input_(input),
+        window_(caption, 0, 0,
+                {.press = [this](int x, int y) { input_.Press(x, y); },
+                 .release = [this](int x, int y) { input_.Release(x, y); },
+                 .doubleClick = [this](int x, int y) { input_.DoubleClick(x, y); },
+                 .handCursor = [this](int x, int y) { return input_.HandAt(x, y); },
+                 .close = [this] { input_.CloseBox(); },
+                 .activated = [this] { input_.Activated(); },
+                 .key = [this](UINT key, bool down, bool repeat,
+                               bool extended) { return Key(key, down, repeat, extended); },
+                 .paint = [this](Canvas& canvas, HWND within) { Paint(canvas, within); }}) {
+    (void)form;
+  }
+
+  win32::Window& Native() { return window_; }
+
+  void SetBounds(const Rect& b) override { SetClientSize(b.width, b.height); }
+  void SetVisible(bool visible) override { visible ? Show() : Hide(); }
+  void SetEnabled(bool) override {}
+  void Focus(bool) override { window_.Focus(); }
+  void Repaint() override { window_.Repaint(); }
+  void SetCaption(const String& caption) override { window_.SetCaption(caption); }
+  void SetClientSize(int width, int height) override { window_.SetClientSize(width, height); }
+  Margins Frame() const override {
+    const win32::Margins m = window_.Frame();
+    return {m.left, m.top, m.right, m.bottom};
+  }
+  Rect Screen() const override {
+    return {0, 0, MulDiv(GetSystemMetrics(SM_CXSCREEN), 96, window_.Dpi()),
+            MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, window_.Dpi())};
+  }
+  void Move(int left, int top) override {
+    SetWindowPos(window_.Handle(), nullptr, MulDiv(left, window_.Dpi(), 96),
+                 MulDiv(top, window_.Dpi(), 96), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  int Left() const override { return Outer().left; }
+  int Top() const override { return Outer().top; }
+  void Show() override { window_.Show(); }
+  void Hide() override { window_.Hide(); }
+  bool Visible() const override { return window_.Visible(); }
+  void SetInputEnabled(bool enabled) override { window_.SetInputEnabled(enabled); }
+  void SetTabOrder(const std::vector<NativeControl*>&) override {}  // the rules walk it
+  NativeControl* Focused() const override {
+    const HWND focus = GetFocus();
+    if (focus == window_.Handle()) return focusedLabel_;
+    for (NativeControl* control : controls_) {
+      if (HandleOf(control) == focus) return control;
+    }
+    return nullptr;
+  }
+  void ClearFocus() override {
+    SetFocusedLabel(nullptr);
+    if (GetFocus() != window_.Handle()) window_.Focus();
+  }
+  void ShowFocus(bool shown) override {
+    if (shown == focusShown_) return;
+    focusShown_ = shown;
+    if (focusedLabel_ != nullptr) focusedLabel_->Repaint();
+  }
+  bool FocusShown() const { return focusShown_; }
+
+  // The controls of the window, for the focus and the drawing.
+  void Add(NativeControl* control) { controls_.push_back(control); }
+  void Remove(NativeControl* control) {
+    std::erase(controls_, control);
+    if (focusedLabel_ == control) focusedLabel_ = nullptr;
+  }
+  void Add(Drawn* drawn) { drawn_.push_back(drawn); }
+  void Remove(Drawn* drawn) { std::erase(drawn_, drawn); }
+  void SetFocusedLabel(NativeControl* label) {
+    NativeControl* was = focusedLabel_;
+    focusedLabel_ = label;
+    if (was != nullptr) was->Repaint();
+    if (label != nullptr) {
+      window_.Focus();
+      label->Repaint();
+    }
+  }
+  NativeControl* FocusedLabel() const { return focusedLabel_; }
+
+ private:
+  static HWND HandleOf(NativeControl* control);
+
+  RECT Outer() const {
+    RECT outer;
+    GetWindowRect(window_.Handle(), &outer);
+    const int dpi = window_.Dpi();
+    return {MulDiv(outer.left, 96, dpi), MulDiv(outer.top, 96, dpi), 0, 0};
+  }
+
+  bool Key(UINT virtualKey, bool down, bool repeat, bool extended) {
+    const bool keypad = virtualKey == VK_RETURN && extended;
+    return input_.Key(KeyOf(virtualKey, keypad), Modifiers(keypad), down, repeat);
+  }
+
+  void Paint(Canvas& canvas, HWND within) {
+    for (Drawn* drawn : drawn_) {
+      const HWND parent = drawn->parent_ == window_.Handle() ? nullptr : drawn->parent_;
+      if (parent == within && drawn->visible_) drawn->Draw(canvas);
+    }
+  }
+
+  WindowInput& input_;
+  win32::Window window_;
+  std::vector<NativeControl*> controls_;
+  std::vector<Drawn*> drawn_;
+  NativeControl* focusedLabel_ = nullptr;
+  bool focusShown_ = false;
+};
+
+Win32Window& WindowOf(NativeControl& parent);
+HWND HandleOfParent(NativeControl& parent);
+
+Drawn::Drawn(Win32Window& window, HWND parent) : parent_(parent), window_(window) {
+  window_.Add(this);
+}
+Drawn::~Drawn() { window_.Remove(this); }
+
+// ---- Labels and pictures ----------------------------------------------------------------
+
+class Win32Label : public NativeLabel, public Drawn {
+ public:
+  Win32Label(NativeControl& parent) : Drawn(WindowOf(parent), HandleOfParent(parent)) {
+    window_.Add(static_cast<NativeControl*>(this));
+  }
+  ~Win32Label() override { window_.Remove(static_cast<NativeControl*>(this)); }
+  void SetBounds(const Rect& b) override {
+    Repaint();
+    bounds_ = b;
+    Repaint();
+  }
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    Repaint();
+  }
+  void SetEnabled(bool) override {}
+  void Focus(bool) override { window_.SetFocusedLabel(this); }
+  void Repaint() override {
+    const int dpi = window_.Native().Dpi();
+    RECT r{MulDiv(bounds_.left, dpi, 96), MulDiv(bounds_.top, dpi, 96),
+           MulDiv(bounds_.left + bounds_.width, dpi, 96) + 1,
+           MulDiv(bounds_.top + bounds_.height, dpi, 96) + 1};
+    InvalidateRect(parent_, &r, TRUE);
+  }
+  void SetLines(std::vector<String> lines) override { lines_ = std::move(lines); }
+  void SetLook(TColor color, bool underline, bool) override {
+    color_ = color;
+    underline_ = underline;
+  }
+  void SetTabStop(bool) override {}
+  void Draw(Canvas& canvas) override {
+    const int pitch = win32::WindowFont::LinePitch();
+    const int descent = pitch - win32::WindowFont::Ascent();
+    int top = bounds_.top;
+    for (const String& line : lines_) {
+      canvas.Text({bounds_.left, bounds_.top, bounds_.width, bounds_.height}, bounds_.left,
+                  top + pitch - descent, line, ColourOf(color_), underline_);
+      top += pitch;
+    }
+    if (window_.FocusedLabel() == this && window_.FocusShown()) {
+      canvas.FocusRect({bounds_.left, bounds_.top, bounds_.width, bounds_.height});
+    }
+  }
+
+ private:
+  std::vector<String> lines_;
+  TColor color_ = clWindowText;
+  bool underline_ = false;
+};
+
+class Win32Image : public NativeImage, public Drawn {
+ public:
+  Win32Image(NativeControl& parent) : Drawn(WindowOf(parent), HandleOfParent(parent)) {}
+  void SetBounds(const Rect& b) override {
+    bounds_ = b;
+    Repaint();
+  }
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    Repaint();
+  }
+  void SetEnabled(bool) override {}
+  void Focus(bool) override {}
+  void Repaint() override { InvalidateRect(parent_, nullptr, TRUE); }
+  void SetPicture(PictureSource source) override {
+    source_ = std::move(source);
+    Repaint();
+  }
+  double PixelRatio() const override { return window_.Native().Dpi() / 96.0; }
+  void Draw(Canvas& canvas) override {
+    if (!source_) return;
+    const TJPEGImage& picture = source_(PixelRatio());
+    if (picture.Empty()) return;
+    canvas.Picture({bounds_.left, bounds_.top, bounds_.width, bounds_.height}, picture.Pixels(),
+                   picture.Width(), picture.Height());
+  }
+
+ private:
+  PictureSource source_;
+};
+
+// ---- The system's controls --------------------------------------------------------------
+
+template <class Native>
+class Win32Control : public Native {
+ public:
+  Win32Control(NativeControl& parent, win32::Control::Kind kind,
+               std::function<void()> clicked = nullptr)
+      : window_(WindowOf(parent)),
+        control_(window_.Native(), HandleOfParent(parent), kind, "", std::move(clicked)) {
+    window_.Add(static_cast<NativeControl*>(this));
+  }
+  ~Win32Control() override { window_.Remove(static_cast<NativeControl*>(this)); }
+  HWND Handle() const { return control_.Handle(); }
+  Win32Window& Window() const { return window_; }
+  void SetBounds(const Rect& b) override { control_.SetBounds({b.left, b.top, b.width, b.height}); }
+  void SetVisible(bool visible) override { control_.SetVisible(visible); }
+  void SetEnabled(bool enabled) override { control_.SetEnabled(enabled); }
+  void Focus(bool) override {
+    window_.SetFocusedLabel(nullptr);
+    control_.Focus();
+  }
+  void Repaint() override { InvalidateRect(control_.Handle(), nullptr, TRUE); }
+
+ protected:
+  Win32Window& window_;
+  win32::Control control_;
+};
+
+class Win32Text : public Win32Control<NativeText> {
+ public:
+  using Win32Control::Win32Control;
+  void SetText(const String& text) override { control_.SetText(text); }
+  String Text() const override {
+    String text = control_.Text();
+    std::erase(text, '\r');  // the memo's line breaks, as the program gave them
+    return text;
+  }
+};
+
+class Win32ProgressBar : public Win32Control<NativeProgressBar> {
+ public:
+  using Win32Control::Win32Control;
+  void SetRange(int min, int max, int position) override { control_.SetRange(min, max, position); }
+};
+
+HWND Win32Window::HandleOf(NativeControl* control) {
+  if (auto* text = dynamic_cast<Win32Text*>(control)) return text->Handle();
+  return nullptr;
+}
+
+Win32Window& WindowOf(NativeControl& parent) {
+  if (auto* window = dynamic_cast<Win32Window*>(&parent)) return *window;
+  return dynamic_cast<Win32Text&>(parent).Window();  // a group box
+}
+
+HWND HandleOfParent(NativeControl& parent) {
+  if (auto* window = dynamic_cast<Win32Window*>(&parent)) return window->Native().Handle();
+  return dynamic_cast<Win32Text&>(parent).Handle();
+}
+
+// ---- Boxes ------------------------------------------------------------------------------
+
+class Win32Box : public ModalWindow {
+ public:
+  explicit Win32Box(const BoxRequest& request) : request_(request) {}
+  void Show() override {}
+  void Hide() override {}
+  bool IsOpen() const override { return false; }
+  int Result() const override { return result_; }
+  int Exec() override {
+    HWND owner = nullptr;
+    if (request_.ownerWindow != nullptr) {
+      owner = static_cast<Win32Window*>(request_.ownerWindow)->Native().Handle();
+    }
+    // The classic box has no icon; the text wraps as the system wraps it.
+    result_ = win32::AskBox(owner, request_.text, request_.caption, request_.type);
+    return result_;
+  }
+
+ private:
+  BoxRequest request_;
+  int result_ = 0;
+};
+
+// ---- The natives and the platform -------------------------------------------------------
+
+class Win32Measurer : public TextMeasurer {
+ public:
+  int LinePitch() const override { return win32::WindowFont::LinePitch(); }
+  int Advance(const String& line) const override { return win32::WindowFont::Advance(line); }
+};
+
+class Win32Natives : public Natives {
+ public:
+  void Start(TApplication&) override { win32::SetApplication("", CloseMainWindow); }
+  void Stop() override {}
+  void Quit() override { win32::Quit(); }
+  void SetTitle(const String& title) override { win32::SetApplication(title, CloseMainWindow); }
+  // The program file's icon is the window class's; the others are PNG files.
+  bool SetIcon(std::span<const std::span<const unsigned char>> sizes) override {
+    static constexpr unsigned char Png[] = {0x89, 'P', 'N', 'G'};
+    return !sizes.empty() && sizes.front().size() > 4 &&
+           std::equal(std::begin(Png), std::end(Png), sizes.front().begin());
+  }
+  const TextMeasurer& Measurer() const override { return measurer_; }
+
+  std::unique_ptr<NativeWindow> NewWindow(TForm& form, WindowInput& input,
+                                          const String& caption) override {
+    return std::make_unique<Win32Window>(form, input, caption);
+  }
+  std::unique_ptr<NativeLabel> NewLabel(TControl&, NativeControl& parent) override {
+    return std::make_unique<Win32Label>(parent);
+  }
+  std::unique_ptr<NativeText> NewButton(TControl&, NativeControl& parent,
+                                        std::function<void()> clicked) override {
+    return std::make_unique<Win32Text>(parent, win32::Control::Button, std::move(clicked));
+  }
+  std::unique_ptr<NativeText> NewGroupBox(TControl&, NativeControl& parent) override {
+    return std::make_unique<Win32Text>(parent, win32::Control::GroupBox);
+  }
+  std::unique_ptr<NativeText> NewMemo(TControl&, NativeControl& parent, bool,
+                                      bool verticalScrollBar) override {
+    auto memo = std::make_unique<Win32Text>(parent, win32::Control::Memo);
+    if (verticalScrollBar) {
+      SetWindowLongPtrW(memo->Handle(), GWL_STYLE,
+                        GetWindowLongPtrW(memo->Handle(), GWL_STYLE) | WS_VSCROLL);
+    }
+    return memo;
+  }
+  std::unique_ptr<NativeProgressBar> NewProgressBar(TControl&, NativeControl& parent) override {
+    return std::make_unique<Win32ProgressBar>(parent, win32::Control::ProgressBar);
+  }
+  std::unique_ptr<NativeImage> NewImage(TControl&, NativeControl& parent) override {
+    return std::make_unique<Win32Image>(parent);
+  }
+  std::unique_ptr<ModalWindow> NewBox(const BoxRequest& request) override {
+    return std::make_unique<Win32Box>(request);
+  }
+
+ private:
+  Win32Measurer measurer_;
+};
+
+class Win32Timer : public TimerSlot {
+ public:
+  explicit Win32Timer(std::function<void()> tick) : timer_(std::move(tick)) {}
+  void Start(int intervalMs) override { timer_.Start(intervalMs); }
+  void Stop() override { timer_.Stop(); }
+
+ private:
+  win32::Timer timer_;
+};
+
+class Win32Platform : public Platform {
+ public:
+  std::unique_ptr<TimerSlot> NewTimer(std::function<void()> tick) override {
+    return std::make_unique<Win32Timer>(std::move(tick));
+  }
+  void RunLoop() override { win32::RunLoop(); }
+  int RunModal(ModalWindow& box) override { return box.Exec(); }
+  bool OpenUrl(const std::string& address) override { return win32::OpenUrl(address); }
+};
+
+}  // namespace
+
+Natives& CurrentNatives() {
+  static Win32Natives natives;
+  return natives;
+}
+
+Platform& RealPlatform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace toolkit
