@@ -143,12 +143,16 @@ class Win32Window : public NativeWindow {
     SetFocusedLabel(nullptr);
     if (GetFocus() != window_.Handle()) window_.Focus();
   }
+  // The system's controls draw their focus by the window's cues, which it keeps hidden until
+  // the player moves the focus with the keys; the labels follow the same state.
   void ShowFocus(bool shown) override {
-    if (shown == focusShown_) return;
+    if (int(shown) == focusShown_) return;
     focusShown_ = shown;
+    SendMessageW(window_.Handle(), WM_CHANGEUISTATE,
+                 MAKEWPARAM(shown ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS), 0);
     if (focusedLabel_ != nullptr) focusedLabel_->Repaint();
   }
-  bool FocusShown() const { return focusShown_; }
+  bool FocusShown() const { return focusShown_ == 1; }
 
   // The controls of the window, for the focus and the drawing.
   void Add(NativeControl* control) { controls_.push_back(control); }
@@ -196,7 +200,7 @@ class Win32Window : public NativeWindow {
   std::vector<NativeControl*> controls_;
   std::vector<Drawn*> drawn_;
   NativeControl* focusedLabel_ = nullptr;
-  bool focusShown_ = false;
+  int focusShown_ = -1;  // not yet told
 };
 
 Win32Window& WindowOf(NativeControl& parent);
