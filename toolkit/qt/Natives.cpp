@@ -103,8 +103,7 @@ void LabelWidget::paintEvent(QPaintEvent*) {
 
 // The pointer's click comes through Qt's own; the keys through the rules.
 ButtonWidget::ButtonWidget(TControl& control, NativeControl& parent, std::function<void()> clicked)
-    : PressedWidget(control, parent) {
-  setAttribute(Qt::WA_NoMousePropagation);
+    : ControlWidget(control, parent, Pointer::Own) {
   connect(this, &QPushButton::clicked, std::move(clicked));
 }
 
@@ -134,7 +133,7 @@ QStyle* GroupBoxStyle() {
 }  // namespace
 
 GroupBoxWidget::GroupBoxWidget(TControl& control, NativeControl& parent)
-    : DrawnWidget(control, parent) {
+    : ControlWidget(control, parent, Pointer::ToWindow) {
   if (QStyle* style = GroupBoxStyle()) setStyle(style);
 }
 
@@ -142,8 +141,7 @@ GroupBoxWidget::GroupBoxWidget(TControl& control, NativeControl& parent)
 
 MemoWidget::MemoWidget(TControl& control, NativeControl& parent, bool readOnly,
                        bool verticalScrollBar)
-    : PressedWidget(control, parent) {
-  setAttribute(Qt::WA_NoMousePropagation);
+    : ControlWidget(control, parent, Pointer::Own) {
   setAcceptRichText(false);
   setReadOnly(readOnly);
   setLineWrapMode(QTextEdit::WidgetWidth);
@@ -166,7 +164,7 @@ void MemoWidget::SetText(const String& text) {
 // ---- Progress bar -----------------------------------------------------------------------
 
 ProgressBarWidget::ProgressBarWidget(TControl& control, NativeControl& parent)
-    : DrawnWidget(control, parent) {
+    : ControlWidget(control, parent, Pointer::ToWindow) {
   setTextVisible(false);
 }
 

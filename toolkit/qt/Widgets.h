@@ -59,54 +59,41 @@ QMargins FrameOf(const QWidget* window);
 TControl* ControlOf(const QObject* widget);
 
 // ---- Widgets ----------------------------------------------------------------------------
-// A control the rules hold: its place, visibility and enabled state come from them.
+// A control the rules hold: its place, visibility and enabled state come from them. What the
+// window draws itself lets the pointer through to the window, whose rules tell what lies at
+// a point; a system control takes the presses on it while it is enabled.
+enum class Pointer { ToWindow, Own };
+
 template <class Base, class Native>
 class ControlWidget : public Base, public Native {
  public:
   template <class... Args>
-  explicit ControlWidget(TControl& control, NativeControl& parent, Args&&... args)
-      : Base(std::forward<Args>(args)...) {
+  ControlWidget(TControl& control, NativeControl& parent, Pointer pointer, Args&&... args)
+      : Base(std::forward<Args>(args)...), pointer_(pointer) {
     this->setProperty("toolkitControl", QVariant::fromValue(static_cast<void*>(&control)));
     this->setParent(dynamic_cast<QWidget*>(&parent));
+    this->setAttribute(Qt::WA_TransparentForMouseEvents, pointer == Pointer::ToWindow);
+    if (pointer == Pointer::Own) this->setAttribute(Qt::WA_NoMousePropagation);
   }
   void SetBounds(const Rect& b) override { this->setGeometry(b.left, b.top, b.width, b.height); }
   void SetVisible(bool visible) override { this->setVisible(visible); }
-  void SetEnabled(bool enabled) override { this->setEnabled(enabled); }
+  void SetEnabled(bool enabled) override {
+    this->setEnabled(enabled);
+    if (pointer_ == Pointer::Own) this->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+  }
   void Focus(bool byKeys) override {
     this->setFocus(byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
   }
   void Repaint() override { this->update(); }
+
+ private:
+  Pointer pointer_;
 };
 
-// What the window draws itself and the rules hit-test: a press there is the window's.
-template <class Base, class Native>
-class DrawnWidget : public ControlWidget<Base, Native> {
+class LabelWidget : public ControlWidget<QWidget, NativeLabel> {
  public:
-  template <class... Args>
-  explicit DrawnWidget(TControl& control, NativeControl& parent, Args&&... args)
-      : ControlWidget<Base, Native>(control, parent, std::forward<Args>(args)...) {
-    this->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-};
-
-// A system control that takes the presses on it while it is enabled.
-template <class Base, class Native>
-class PressedWidget : public ControlWidget<Base, Native> {
- public:
-  using ControlWidget<Base, Native>::ControlWidget;
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::EnabledChange) {
-      this->setAttribute(Qt::WA_TransparentForMouseEvents, !this->isEnabled());
-    }
-    Base::changeEvent(event);
-  }
-};
-
-class LabelWidget : public DrawnWidget<QWidget, NativeLabel> {
- public:
-  using DrawnWidget::DrawnWidget;
+  LabelWidget(TControl& control, NativeControl& parent)
+      : ControlWidget(control, parent, Pointer::ToWindow) {}
   void SetLines(std::vector<String> lines) override;
   void SetLook(TColor color, bool underline, bool hand) override;
   void SetTabStop(bool tabStop) override;
@@ -124,7 +111,7 @@ class LabelWidget : public DrawnWidget<QWidget, NativeLabel> {
 
 // A button of its own class, so that assistive tools get the toolkit's account of it
 // rather than Qt's (which would let them press it in a disabled window).
-class ButtonWidget : public PressedWidget<QPushButton, NativeText> {
+class ButtonWidget : public ControlWidget<QPushButton, NativeText> {
   Q_OBJECT
 
  public:
@@ -137,7 +124,7 @@ class ButtonWidget : public PressedWidget<QPushButton, NativeText> {
 };
 
 // Likewise a group box: assistive tools learn when it lies beyond the window's edges.
-class GroupBoxWidget : public DrawnWidget<QGroupBox, NativeText> {
+class GroupBoxWidget : public ControlWidget<QGroupBox, NativeText> {
   Q_OBJECT
 
  public:
@@ -146,22 +133,23 @@ class GroupBoxWidget : public DrawnWidget<QGroupBox, NativeText> {
   String Text() const override { return FromQString(title()); }
 };
 
-class MemoWidget : public PressedWidget<QTextEdit, NativeText> {
+class MemoWidget : public ControlWidget<QTextEdit, NativeText> {
  public:
   MemoWidget(TControl& control, NativeControl& parent, bool readOnly, bool verticalScrollBar);
   void SetText(const String& text) override;
   String Text() const override { return FromQString(toPlainText()); }
 };
 
-class ProgressBarWidget : public DrawnWidget<QProgressBar, NativeProgressBar> {
+class ProgressBarWidget : public ControlWidget<QProgressBar, NativeProgressBar> {
  public:
   ProgressBarWidget(TControl& control, NativeControl& parent);
   void SetRange(int min, int max, int position) override;
 };
 
-class ImageWidget : public DrawnWidget<QWidget, NativeImage> {
+class ImageWidget : public ControlWidget<QWidget, NativeImage> {
  public:
-  using DrawnWidget::DrawnWidget;
+  ImageWidget(TControl& control, NativeControl& parent)
+      : ControlWidget(control, parent, Pointer::ToWindow) {}
   void SetPicture(PictureSource source) override;
   double PixelRatio() const override { return devicePixelRatioF(); }
 
