@@ -201,10 +201,11 @@ void TMemo::SetText(const String& value) { Memo().SetText(value); }
 namespace {
 // A picture the program carries is broken: a build fault. The window goes on without it.
 void ReportBrokenPicture(const EJPEG& e) { std::fprintf(stderr, "%s\n", e.what()); }
-
-// The screen pixels a picture of `pixels` covers at `ratio` screen pixels to a pixel.
-int ScreenPixels(int pixels, double ratio) { return int(std::ceil(pixels * ratio - 1e-6)); }
 }  // namespace
+
+int toolkit::ScreenPixels(int pixels, double ratio) {
+  return int(std::ceil(pixels * ratio - 1e-6));
+}
 
 TImage::TImage(TComponent* AOwner, const Design& design)
     : TControl(AOwner), Description(design.Description) {
@@ -229,7 +230,8 @@ TImage::TImage(TComponent* AOwner, const Design& design)
 // the largest. A size whose header cannot be read is passed over.
 std::size_t TImage::SizeFor(double ratio) const {
   const std::span<const TPictureBytes::Bytes> sizes = bytes_.Sizes();
-  const int wanted = ScreenPixels(width_, ratio), wantedHeight = ScreenPixels(height_, ratio);
+  const int wanted = toolkit::ScreenPixels(width_, ratio);
+  const int wantedHeight = toolkit::ScreenPixels(height_, ratio);
   std::size_t smallest = None, largest = None;
   int smallestWidth = 0, largestWidth = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {

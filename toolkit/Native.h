@@ -93,6 +93,8 @@ class NativeProgressBar : public NativeControl {
 // The picture for a density: of its sizes, the one for `ratio` screen pixels to a pixel,
 // decoded; the platform scales it to the screen pixels the control takes.
 using PictureSource = std::function<const TJPEGImage&(double ratio)>;
+// The screen pixels a picture of `pixels` covers at `ratio` screen pixels to a pixel.
+int ScreenPixels(int pixels, double ratio);
 
 class NativeImage : public NativeControl {
  public:

@@ -193,8 +193,7 @@ void ImageWidget::paintEvent(QPaintEvent*) {
       // Pixel for pixel where the file fits the screen; otherwise scaled smoothly to it, never
       // by repeating pixels. Qt scales 32-bit pixels best: each one the average of all it
       // covers.
-      const auto screenPixels = [&](int pixels) { return int(std::ceil(pixels * ratio - 1e-6)); };
-      const QSize screen(screenPixels(width()), screenPixels(height()));
+      const QSize screen(ScreenPixels(width(), ratio), ScreenPixels(height(), ratio));
       if (rgb.size() != screen) {
         rgb = rgb.convertToFormat(QImage::Format_RGB32)
                   .scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
