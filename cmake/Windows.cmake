@@ -43,12 +43,15 @@ if(BUILD_TESTING)
                    --artefacts "${CMAKE_BINARY_DIR}/artefacts/bare_win32")
   set_tests_properties(windows_bare_win32 PROPERTIES TIMEOUT 300)
 
-  # The game itself under Wine, played from outside on a real X server.
-  add_test(NAME windows_game
-           COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/game_test.py"
-                   --exe $<TARGET_FILE:zulmara> --prefix "${ZULMARA_WINEPREFIX}"
-                   --artefacts "${CMAKE_BINARY_DIR}/artefacts/game")
-  set_tests_properties(windows_game PROPERTIES TIMEOUT 300)
+  # The game itself under Wine, played from outside on a real X server, at 96 dpi and on a
+  # desktop of twice that density.
+  foreach(dpi 96 192)
+    add_test(NAME windows_game_${dpi}
+             COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/game_test.py"
+                     --exe $<TARGET_FILE:zulmara> --prefix "${ZULMARA_WINEPREFIX}" --dpi ${dpi}
+                     --artefacts "${CMAKE_BINARY_DIR}/artefacts/game-${dpi}")
+    set_tests_properties(windows_game_${dpi} PROPERTIES TIMEOUT 300)
+  endforeach()
 
   # The resources as windres compiles them, and as the packaged program carries them.
   add_test(NAME windows_resources
