@@ -102,7 +102,7 @@ TLabel::TLabel(TComponent* AOwner, const Design& design)
       hand_(design.Cursor == crHandPoint) {
   TControl* parent = design.Parent != nullptr ? design.Parent : Form();
   auto label = CurrentNatives().NewLabel(*this, *parent->Native());
-  label->SetLook(design.Font.Color, design.Font.Underline, design.Cursor == crHandPoint);
+  label->SetLook(design.Font.Color, design.Font.Underline);
   label->SetTabStop(bool(design.OnClick));
   Attach(std::move(label), design.Parent, design.Left, design.Top, design.Width, design.Height,
          design.Visible, design.Enabled);

@@ -75,7 +75,7 @@ class NativeControl {
 class NativeLabel : public NativeControl {
  public:
   virtual void SetLines(std::vector<String> lines) = 0;
-  virtual void SetLook(TColor color, bool underline, bool hand) = 0;
+  virtual void SetLook(TColor color, bool underline) = 0;
   virtual void SetTabStop(bool tabStop) = 0;
 };
 

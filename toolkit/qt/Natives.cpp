@@ -63,7 +63,7 @@ void LabelWidget::SetLines(std::vector<String> lines) {
   for (const String& line : lines) lines_ << ToQString(line);
 }
 
-void LabelWidget::SetLook(TColor color, bool underline, bool) {
+void LabelWidget::SetLook(TColor color, bool underline) {
   color_ = color;
   underline_ = underline;
 }
@@ -71,11 +71,6 @@ void LabelWidget::SetLook(TColor color, bool underline, bool) {
 void LabelWidget::SetTabStop(bool tabStop) { setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus); }
 
 void LabelWidget::NameChanged() { TellNameChanged(this); }
-
-QString LabelWidget::Text() const {
-  const auto* label = dynamic_cast<const TLabel*>(ControlOf(this));
-  return label != nullptr ? ToQString(label->Caption) : QString();
-}
 
 void LabelWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -455,8 +450,7 @@ class Box : public ModalWindow {
     if (request.classic) {
       dialog_ = std::make_unique<MessageDialog>(request.text);
     } else {
-      auto box = std::make_unique<QMessageBox>(request.owner != nullptr ? WidgetOf(request.owner)
-                                                                        : nullptr);
+      auto box = std::make_unique<QMessageBox>(dynamic_cast<QWidget*>(request.ownerWindow));
       box->setTextFormat(Qt::PlainText);
       box->setText(ToQString(request.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
       box->setIcon(IconOf(request.type));

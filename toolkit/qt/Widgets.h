@@ -95,10 +95,9 @@ class LabelWidget : public ControlWidget<QWidget, NativeLabel> {
   LabelWidget(TControl& control, NativeControl& parent)
       : ControlWidget(control, parent, Pointer::ToWindow) {}
   void SetLines(std::vector<String> lines) override;
-  void SetLook(TColor color, bool underline, bool hand) override;
+  void SetLook(TColor color, bool underline) override;
   void SetTabStop(bool tabStop) override;
   void NameChanged() override;
-  QString Text() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

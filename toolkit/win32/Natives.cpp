@@ -88,7 +88,7 @@ class Drawn {
 
 class Win32Window : public NativeWindow {
  public:
-  Win32Window(TForm& form, WindowInput& input, const String& caption)
+  Win32Window(WindowInput& input, const String& caption)
       : input_(input),
         window_(caption, 0, 0,
                 {.press = [this](int x, int y) { input_.Press(x, y); },
@@ -99,9 +99,7 @@ class Win32Window : public NativeWindow {
                  .activated = [this] { input_.Activated(); },
                  .key = [this](UINT key, bool down, bool repeat,
                                bool extended) { return Key(key, down, repeat, extended); },
-                 .paint = [this](Canvas& canvas, HWND within) { Paint(canvas, within); }}) {
-    (void)form;
-  }
+                 .paint = [this](Canvas& canvas, HWND within) { Paint(canvas, within); }}) {}
 
   win32::Window& Native() { return window_; }
 
@@ -238,7 +236,7 @@ class Win32Label : public NativeLabel, public Drawn {
     InvalidateRect(parent_, &r, TRUE);
   }
   void SetLines(std::vector<String> lines) override { lines_ = std::move(lines); }
-  void SetLook(TColor color, bool underline, bool) override {
+  void SetLook(TColor color, bool underline) override {
     color_ = color;
     underline_ = underline;
   }
@@ -400,9 +398,9 @@ class Win32Natives : public Natives {
   }
   const TextMeasurer& Measurer() const override { return measurer_; }
 
-  std::unique_ptr<NativeWindow> NewWindow(TForm& form, WindowInput& input,
+  std::unique_ptr<NativeWindow> NewWindow(TForm&, WindowInput& input,
                                           const String& caption) override {
-    return std::make_unique<Win32Window>(form, input, caption);
+    return std::make_unique<Win32Window>(input, caption);
   }
   std::unique_ptr<NativeLabel> NewLabel(TControl&, NativeControl& parent) override {
     return std::make_unique<Win32Label>(parent);
