@@ -37,6 +37,34 @@ if(BUILD_TESTING)
   add_test(NAME windows_jpeg_tests COMMAND windows_jpeg_tests)
 
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+  # The behaviour suites from the same sources as on Linux, played through the driver on the
+  # Windows API, each under Wine on an X server of its own, on a desktop of their own.
+  set(suites_prefix "${CMAKE_BINARY_DIR}/wineprefix-suites")
+  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/wine-desktop.sh" "${ZULMARA_WINEPREFIX}"
+                          "${suites_prefix}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "tools/wine-desktop.sh failed")
+  endif()
+  add_library(driver STATIC tests/driver/Driver.cpp tests/driver/Main.cpp
+                            tests/driver/win32/Win32WindowSystem.cpp
+                            tests/driver/win32/Windows.cpp)
+  target_link_libraries(driver PUBLIC toolkit GTest::gtest)
+  function(windows_suite name)
+    add_executable(windows_${name} ${ARGN} "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
+    target_link_libraries(windows_${name} PRIVATE game driver)
+    add_test(NAME windows_${name}
+             COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/in_session.py"
+                     --prefix "${suites_prefix}" --artefacts "${CMAKE_BINARY_DIR}/artefacts/${name}"
+                     -- $<TARGET_FILE:windows_${name}>)
+    set_tests_properties(windows_${name} PROPERTIES TIMEOUT 600)
+  endfunction()
+  foreach(suite prologue hub tasks credits playthrough keyboard)
+    windows_suite(${suite}_tests tests/${suite}_test.cpp)
+  endforeach()
+  windows_suite(random_play_tests tests/random_play_test.cpp)
+  set_tests_properties(windows_random_play_tests PROPERTIES ENVIRONMENT
+                       "ZULMARA_RANDOM_SEED=1;ZULMARA_RANDOM_SEQUENCES=300")
   add_test(NAME windows_bare_win32
            COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/bare_win32_test.py"
                    --exe $<TARGET_FILE:bench_bare_win32> --prefix "${ZULMARA_WINEPREFIX}"

@@ -797,7 +797,10 @@ void NoteCrashes() {
 #ifdef ZULMARA_ASAN
   __sanitizer_set_death_callback(SayWhichSequence);
 #else
-  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);
+  for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);
+#ifdef SIGBUS  // not on Windows
+  std::signal(SIGBUS, OnFatalSignal);
+#endif
 #endif
 }
 

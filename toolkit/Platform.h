@@ -21,12 +21,12 @@ class TimerSlot {
 class ModalWindow {
  public:
   virtual ~ModalWindow() = default;
-  virtual void Show() = 0;
-  virtual void Hide() = 0;
   virtual bool IsOpen() const = 0;
   virtual int Result() const = 0;  // what closed it
-  // Shows it and runs the window system's own loop for it until it is closed.
-  virtual int Exec() = 0;
+  // Shows it and waits until it is closed: in the window system's own loop for it, or with
+  // `serve` in that (a test's loop, which delivers the input it brings), called once while
+  // the window is open. Still open once `serve` returns, it is closed.
+  virtual int Exec(const std::function<void()>& serve) = 0;
 };
 
 class Platform {

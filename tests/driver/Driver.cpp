@@ -184,10 +184,7 @@ class TestPlatform : public toolkit::Platform {
     ServeUntil([] { return bool(Application->Terminated); });
   }
   int RunModal(toolkit::ModalWindow& box) override {
-    box.Show();
-    ServeUntil([&] { return !box.IsOpen() || bool(Application->Terminated); });
-    box.Hide();
-    return box.Result();
+    return box.Exec([&] { ServeUntil([&] { return !box.IsOpen() || bool(Application->Terminated); }); });
   }
   bool OpenUrl(const std::string& address) override {
     urls.push_back(address);

@@ -461,11 +461,15 @@ class Box : public ModalWindow {
     dialog_->setProperty(MessageProperty, ToQString(request.text));
     dialog_->setWindowModality(request.owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   }
-  void Show() override { dialog_->show(); }
-  void Hide() override { dialog_->hide(); }
   bool IsOpen() const override { return dialog_->isVisible(); }
   int Result() const override { return Id(dialog_->result()); }
-  int Exec() override { return Id(dialog_->exec()); }
+  int Exec(const std::function<void()>& serve) override {
+    if (!serve) return Id(dialog_->exec());
+    dialog_->show();
+    serve();
+    dialog_->hide();
+    return Result();
+  }
 
  private:
   int Id(int result) const {

@@ -29,7 +29,7 @@ class QtPlatform : public Platform {
     return std::make_unique<QtTimerSlot>(std::move(tick));
   }
   void RunLoop() override { QApplication::exec(); }
-  int RunModal(ModalWindow& box) override { return box.Exec(); }
+  int RunModal(ModalWindow& box) override { return box.Exec(nullptr); }
   bool OpenUrl(const std::string& address) override {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
   }

@@ -560,10 +560,51 @@ void Timer::Stop() {
   id_ = 0;
 }
 
-int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned type) {
-  return MessageBoxW(owner, Utf16(text).c_str(), Utf16(caption).c_str(),
-                     type | (owner == nullptr ? MB_TASKMODAL : 0));
+namespace {
+// The boxes waiting for their `whileOpen`, innermost last: a box opened from inside another's.
+struct Waiting {
+  const std::function<void(HWND)>* whileOpen;
+  HWND box = nullptr;
+  UINT_PTR timer = 0;
+};
+std::vector<Waiting*> waiting;
+
+// Catches the box's window as the system makes it.
+LRESULT CALLBACK Made(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND && !waiting.empty() && waiting.back()->box == nullptr) {
+    wchar_t name[16] = {};
+    GetClassNameW(HWND(wparam), name, 16);
+    if (std::wstring_view(name) == L"#32770") waiting.back()->box = HWND(wparam);
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
 }
+
+// The box's loop is running: its first idle moment hands it to `whileOpen`.
+void CALLBACK Up(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  for (Waiting* box : waiting) {
+    if (box->timer != timer) continue;
+    (*box->whileOpen)(box->box);
+    if (BoxOpen(box->box)) EndDialog(box->box, 0);
+  }
+}
+}  // namespace
+
+int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned type,
+           const std::function<void(HWND box)>& whileOpen) {
+  type |= owner == nullptr ? MB_TASKMODAL : 0;
+  if (!whileOpen) return MessageBoxW(owner, Utf16(text).c_str(), Utf16(caption).c_str(), type);
+  Waiting box{&whileOpen};
+  waiting.push_back(&box);
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, Made, nullptr, GetCurrentThreadId());
+  box.timer = SetTimer(nullptr, 0, 0, Up);
+  const int result = MessageBoxW(owner, Utf16(text).c_str(), Utf16(caption).c_str(), type);
+  UnhookWindowsHookEx(hook);
+  waiting.pop_back();
+  return result;
+}
+
+bool BoxOpen(HWND box) { return box != nullptr && IsWindow(box) && IsWindowVisible(box); }
 
 bool OpenUrl(std::string_view address) {
   const auto result = reinterpret_cast<INT_PTR>(
@@ -586,21 +627,29 @@ Window* WindowOf(HWND hwnd) {
 void RunLoop() {
   quitting = false;
   MSG message;
-  while (!quitting && GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // The keys go to the rules first, whichever control of the window has the keyboard.
-    if (message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
-        message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) {
-      Window* window = WindowOf(message.hwnd);
-      const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-      const bool repeat = down && (message.lParam & (1 << 30)) != 0;
-      const bool extended = (message.lParam & (1 << 24)) != 0;
-      if (window != nullptr && window->Key(UINT(message.wParam), down, repeat, extended)) {
-        continue;
-      }
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+  while (!quitting && GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+}
+
+void Dispatch(MSG& message) {
+  // The keys go to the rules first, whichever control of the window has the keyboard.
+  if (message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
+      message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) {
+    Window* window = WindowOf(message.hwnd);
+    const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    const bool repeat = down && (message.lParam & (1 << 30)) != 0;
+    const bool extended = (message.lParam & (1 << 24)) != 0;
+    if (window != nullptr && window->Key(UINT(message.wParam), down, repeat, extended)) return;
   }
+  // A box's keys (Enter, Esc, the arrows) are the box's own, when a loop other than its own
+  // delivers them.
+  const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (root != nullptr && WindowOf(root) == nullptr) {
+    for (Waiting* box : waiting) {
+      if (box->box == root && IsDialogMessageW(root, &message)) return;
+    }
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
 }
 
 void Quit() {

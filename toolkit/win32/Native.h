@@ -162,8 +162,12 @@ class Timer {
 };
 
 // The system's message box; the owner's window alone is disabled while it is open, or without
-// one, every window of the program. Timers tick on behind it.
-int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned type);
+// one, every window of the program. Timers tick on behind it. With `whileOpen`, the box's own
+// loop calls it once the box is up, and the box is closed when it returns.
+int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned type,
+           const std::function<void(HWND box)>& whileOpen = nullptr);
+// The box is still up: none of its buttons has closed it.
+bool BoxOpen(HWND box);
 bool OpenUrl(std::string_view address);
 
 // The program's one taskbar button: a hidden window that owns every window of the program,
@@ -173,6 +177,8 @@ void SetApplication(std::string_view title, std::function<void()> close);
 
 // Handles input until Quit; a handler may Quit from inside it.
 void RunLoop();
+// What the loop does with each message: the keys to the rules first, then to the control.
+void Dispatch(MSG& message);
 void Quit();
 
 }  // namespace toolkit::win32

@@ -8,6 +8,7 @@
 #include "toolkit/Native.h"
 #include "toolkit/Platform.h"
 #include "toolkit/win32/Native.h"
+#include "toolkit/win32/Natives.h"
 
 namespace toolkit {
 namespace {
@@ -357,22 +358,29 @@ HWND HandleOfParent(NativeControl& parent) {
 class Win32Box : public ModalWindow {
  public:
   explicit Win32Box(const BoxRequest& request) : request_(request) {}
-  void Show() override {}
-  void Hide() override {}
-  bool IsOpen() const override { return false; }
+  bool IsOpen() const override { return win32::BoxOpen(box_); }
   int Result() const override { return result_; }
-  int Exec() override {
+  int Exec(const std::function<void()>& serve) override {
     HWND owner = nullptr;
     if (request_.ownerWindow != nullptr) {
       owner = static_cast<Win32Window*>(request_.ownerWindow)->Native().Handle();
     }
     // The classic box has no icon; the text wraps as the system wraps it.
-    result_ = win32::AskBox(owner, request_.text, request_.caption, request_.type);
+    std::function<void(HWND)> whileOpen;
+    if (serve) {
+      whileOpen = [&](HWND box) {
+        box_ = box;
+        serve();
+      };
+    }
+    result_ = win32::AskBox(owner, request_.text, request_.caption, request_.type, whileOpen);
+    box_ = nullptr;
     return result_;
   }
 
  private:
   BoxRequest request_;
+  HWND box_ = nullptr;
   int result_ = 0;
 };
 
@@ -451,11 +459,20 @@ class Win32Platform : public Platform {
     return std::make_unique<Win32Timer>(std::move(tick));
   }
   void RunLoop() override { win32::RunLoop(); }
-  int RunModal(ModalWindow& box) override { return box.Exec(); }
+  int RunModal(ModalWindow& box) override { return box.Exec(nullptr); }
   bool OpenUrl(const std::string& address) override { return win32::OpenUrl(address); }
 };
 
 }  // namespace
+
+void* win32::HandleOf(const NativeControl* control) {
+  if (auto* window = dynamic_cast<const Win32Window*>(control)) {
+    return const_cast<Win32Window*>(window)->Native().Handle();
+  }
+  if (auto* text = dynamic_cast<const Win32Text*>(control)) return text->Handle();
+  if (auto* bar = dynamic_cast<const Win32ProgressBar*>(control)) return bar->Handle();
+  return nullptr;
+}
 
 Natives& CurrentNatives() {
   static Win32Natives natives;
