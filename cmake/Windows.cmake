@@ -43,9 +43,9 @@ if(BUILD_TESTING)
                    --artefacts "${CMAKE_BINARY_DIR}/artefacts/bare_win32")
   set_tests_properties(windows_bare_win32 PROPERTIES TIMEOUT 300)
 
-  # The game itself under Wine, played from outside on a real X server, at 96 dpi and on a
-  # desktop of twice that density.
-  foreach(dpi 96 192)
+  # The game itself under Wine, played from outside on a real X server to its winning end, at
+  # 96 dpi and on desktops of one and a half and twice that density.
+  foreach(dpi 96 144 192)
     add_test(NAME windows_game_${dpi}
              COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/game_test.py"
                      --exe $<TARGET_FILE:zulmara> --prefix "${ZULMARA_WINEPREFIX}" --dpi ${dpi}
