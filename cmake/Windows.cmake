@@ -36,6 +36,11 @@ if(BUILD_TESTING)
   target_link_libraries(windows_jpeg_tests PRIVATE JPEG::JPEG GTest::gtest_main)
   add_test(NAME windows_jpeg_tests COMMAND windows_jpeg_tests)
 
+  # The toolkit's text drawn where the rules measured it, at several densities.
+  add_executable(windows_text_tests tests/windows/text_test.cpp)
+  target_link_libraries(windows_text_tests PRIVATE toolkit GTest::gtest_main)
+  add_test(NAME windows_text_tests COMMAND windows_text_tests)
+
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME windows_bare_win32
            COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/bare_win32_test.py"
