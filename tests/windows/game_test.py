@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import playbook  # noqa: E402
 import xsession  # noqa: E402
 from playbook import (AUTHOR_ADDRESS, BAR, BARE, DESIGN, HUB, LEVEL_UP, PROLOGUE,  # noqa: E402
-                      SPEECH, TASKS, TOP_RIGHT_LABEL)
+                      SPEECH, TOP_RIGHT_LABEL)
 
 WAIT = 60  # seconds: a cold wineserver on a loaded machine
 PREFIX = None  # the prefix the program runs in, set to the density asked for
@@ -73,13 +73,18 @@ class WineGame(playbook.Player):
                 pass
         return found
 
-    def learn_border(self, window, client):
-        """Wine's frame, from the window's outer size around a client area of known size."""
-        g = self.geometry(window)
-        side = (g.width - self.px(client[0])) // 2
-        top = g.height - self.px(client[1]) - side
-        self.border = xsession.Frame(side, top, side, side)
-        return self.border
+    def window(self, title, timeout=None):
+        """Waits for the program's visible window with this title. The game's own windows come
+        up at their designs' client sizes, in Wine's frame, which the first of them shows."""
+        window = super().window(title, timeout)
+        if title in DESIGN:
+            client = tuple(map(self.px, DESIGN[title]))
+            if self.border is None:
+                g = self.geometry(window)
+                side = (g.width - client[0]) // 2
+                self.border = xsession.Frame(side, g.height - client[1] - side, side, side)
+            self.test.assertEqual(self.client_size(window), client, f'"{title}" at its size')
+        return window
 
     def client_size(self, window):
         """The client area's size in screen pixels."""
@@ -129,9 +134,7 @@ class Game(playbook.WinningPlay, unittest.TestCase):
         size; Wine's frame is learnt from it."""
         prologue = game.window(PROLOGUE)
         g = game.geometry(prologue)
-        border = game.learn_border(prologue, DESIGN[PROLOGUE])
-        self.assertGreater(border.top, border.left, "a title bar above the client area")
-        self.assertEqual(game.client_size(prologue), tuple(map(game.px, DESIGN[PROLOGUE])))
+        self.assertGreater(game.border.top, game.border.left, "a title bar above the client area")
         screen = self.session.screen
         self.assertEqual((g.x, g.y), ((screen[0] - g.width) // 2, (screen[1] - g.height) // 2),
                          "centred")
@@ -210,13 +213,11 @@ class Game(playbook.WinningPlay, unittest.TestCase):
         game.screenshot("widened")
 
         hub = self.riddles_to_the_hub(game, prologue, riddle_shots=True)
-        self.assertEqual(game.client_size(hub), tuple(map(game.px, DESIGN[HUB])))
         game.screenshot("hub")
         self.read_the_introduction(game, hub)
         self.assertEqual(game.client_size(hub), tuple(map(game.px, DESIGN[HUB])),
                          "the hub is already at its full height")
         tasks = self.open_the_tasks(game, hub)
-        self.assertEqual(game.client_size(tasks), tuple(map(game.px, DESIGN[TASKS])))
         self.get_ready_for_the_devil(game, hub, tasks)
         # Wine's shell hands the address on canonicalised: the bare host gets its root path.
         self.beat_the_devil(game, tasks, AUTHOR_ADDRESS + "/")

@@ -36,7 +36,8 @@ def without(font, dropped):
         body += data + b"\0" * (-len(data) % 4)
     out = directory + body
     if head is not None:
-        out[head + 8:head + 12] = struct.pack(">I", (0xB1B0AFBA - checksum(bytes(out))) & 0xFFFFFFFF)
+        adjustment = (0xB1B0AFBA - checksum(bytes(out))) & 0xFFFFFFFF
+        out[head + 8:head + 12] = struct.pack(">I", adjustment)
     return bytes(out)
 
 
