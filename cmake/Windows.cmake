@@ -57,6 +57,10 @@ if(BUILD_TESTING)
                      --artefacts "${CMAKE_BINARY_DIR}/artefacts/game-${dpi}")
     set_tests_properties(windows_game_${dpi} PROPERTIES TIMEOUT 300)
   endforeach()
+  # One wineserver serves a prefix, its desktop on the display of the program that started it:
+  # the tests in the build's own prefix take turns (the other densities run in copies of it).
+  set_tests_properties(windows_jpeg_tests windows_text_tests windows_bare_win32 windows_game_96
+                       PROPERTIES RESOURCE_LOCK wineprefix)
 
   # The resources as windres compiles them, and as the packaged program carries them.
   add_test(NAME windows_resources
