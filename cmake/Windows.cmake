@@ -36,6 +36,11 @@ if(BUILD_TESTING)
   target_link_libraries(windows_jpeg_tests PRIVATE JPEG::JPEG GTest::gtest_main)
   add_test(NAME windows_jpeg_tests COMMAND windows_jpeg_tests)
 
+  # The toolkit's text drawn where the rules measured it, at several densities.
+  add_executable(windows_text_tests tests/windows/text_test.cpp)
+  target_link_libraries(windows_text_tests PRIVATE toolkit GTest::gtest_main)
+  add_test(NAME windows_text_tests COMMAND windows_text_tests)
+
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
   # The behaviour suites from the same sources as on Linux, played through the driver on the
@@ -71,15 +76,19 @@ if(BUILD_TESTING)
                    --artefacts "${CMAKE_BINARY_DIR}/artefacts/bare_win32")
   set_tests_properties(windows_bare_win32 PROPERTIES TIMEOUT 300)
 
-  # The game itself under Wine, played from outside on a real X server, at 96 dpi and on a
-  # desktop of twice that density.
-  foreach(dpi 96 192)
+  # The game itself under Wine, played from outside on a real X server to its winning end, at
+  # 96 dpi and on desktops of one and a half and twice that density.
+  foreach(dpi 96 144 192)
     add_test(NAME windows_game_${dpi}
              COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/game_test.py"
                      --exe $<TARGET_FILE:zulmara> --prefix "${ZULMARA_WINEPREFIX}" --dpi ${dpi}
                      --artefacts "${CMAKE_BINARY_DIR}/artefacts/game-${dpi}")
     set_tests_properties(windows_game_${dpi} PROPERTIES TIMEOUT 300)
   endforeach()
+  # One wineserver serves a prefix, its desktop on the display of the program that started it:
+  # the tests in the build's own prefix take turns (the other densities run in copies of it).
+  set_tests_properties(windows_jpeg_tests windows_text_tests windows_bare_win32 windows_game_96
+                       PROPERTIES RESOURCE_LOCK wineprefix)
 
   # The resources as windres compiles them, and as the packaged program carries them.
   add_test(NAME windows_resources

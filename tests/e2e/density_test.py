@@ -23,17 +23,16 @@ from dataclasses import astuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test  # noqa: E402
-from e2e_test import (ANSWER, BAR, BARE, CARRY_OUT, CREDITS, EAT_AND_SLEEP,  # noqa: E402
+from e2e_test import TOOL_WINDOW_FRAME, outer_limit  # noqa: E402
+from playbook import (ANSWER, BAR, BARE, CARRY_OUT, CREDITS, DESIGN, EAT_AND_SLEEP,  # noqa: E402
                       GAME_OVER, HUB, HUB_NEXT, HUB_SPEECH, LEVEL_UP, MESSAGE, NEXT, PROLOGUE,
-                      SHOWDOWN, SPEECH, TASK_TEXT, TASKS, TASKS_BUTTON, TOOL_WINDOW_FRAME,
-                      TOP_RIGHT_LABEL, WAIT, WORK, outer_limit)
+                      SHOWDOWN, SPEECH, TASK_TEXT, TASKS, TASKS_BUTTON, TOP_RIGHT_LABEL, WAIT,
+                      WORK)
 from xsession import SCREEN, Frame, Session, Timeout, wait_for  # noqa: E402
 
 OPTIONS = None
 SESSION = None
 
-# The client areas the windows' designs give them, in window pixels.
-DESIGN = {PROLOGUE: (261, 86), HUB: (315, 218), TASKS: (258, 164), CREDITS: (302, 161)}
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 

@@ -99,6 +99,17 @@ int WindowFont::Advance(std::string_view utf8) {
   return size.cx;
 }
 
+std::vector<int> WindowFont::Ends(std::wstring_view text) {
+  std::vector<int> ends(text.size());
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, At(96));
+  SIZE size{};
+  GetTextExtentExPointW(dc, text.data(), int(text.size()), 0, nullptr, ends.data(), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return ends;
+}
+
 int WindowFont::Ascent() {
   const HDC dc = CreateCompatibleDC(nullptr);
   const HGDIOBJ old = SelectObject(dc, At(96));
@@ -120,7 +131,16 @@ void Canvas::Text(const Rect& clip, int x, int baseline, std::string_view utf8, 
   SetTextColor(dc_, colour);
   SetBkMode(dc_, TRANSPARENT);
   SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
-  TextOutW(dc_, Px(x), Px(baseline), text.c_str(), int(text.size()));
+  // Each letter where the rules measured it, at the design's size, scaled to the screen. Left
+  // to itself, the text at a size the system hints otherwise may run a few pixels wider than
+  // measured, and the label's edge cuts off its last letter.
+  const std::vector<int> ends = WindowFont::Ends(text);
+  std::vector<int> advances(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    advances[i] = Px(x + ends[i]) - Px(x + (i == 0 ? 0 : ends[i - 1]));
+  }
+  ExtTextOutW(dc_, Px(x), Px(baseline), 0, nullptr, text.c_str(), UINT(text.size()),
+              advances.data());
   RestoreDC(dc_, saved);
 }
 

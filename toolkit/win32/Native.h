@@ -44,6 +44,8 @@ class WindowFont {
   static int LinePitch() { return 13; }
   // The advance of the text, in the design's pixels.
   static int Advance(std::string_view utf8);
+  // Where each UTF-16 unit of the text ends, from its start, in the design's pixels.
+  static std::vector<int> Ends(std::wstring_view text);
   static int Ascent();  // of the font at 96 dpi
   static const wchar_t* Face();
 };
