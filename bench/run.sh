@@ -12,7 +12,8 @@ cmake --build "$build" --target zulmara bench_bare xbench >/dev/null
 work=$(mktemp -d)
 xvfb=""
 cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  # Not an error that the server ends as it was told to.
+  if [ -n "$xvfb" ]; then { kill "$xvfb" && wait "$xvfb"; } 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
