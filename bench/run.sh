@@ -1,26 +1,44 @@
 #!/usr/bin/env bash
 # Measures the built game beside a bare Qt program on a private Xvfb and prints one table:
-# start-up, peak memory, idle CPU, the level-up's timing and the executable's size.
+# start-up, peak memory, idle CPU, the level-up's timing and the executable's size. Then, on the
+# same server, the Windows program under Wine beside a bare Win32 one, in a second table:
+# start-up with a cold and a warm Wine server, and the executable's size.
 # Run it on a quiet machine: other work skews the times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
+build_win=${WIN_BUILD_DIR:-build-win}
 tools/setup.sh
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target zulmara bench_bare xbench >/dev/null
+nice cmake --build "$build" --target zulmara bench_bare xbench >/dev/null
+# The Windows build as test.sh configures it; its first configure builds the Windows libraries
+# and the Wine prefix, minutes.
+[ -f "$build_win/build.ninja" ] || cmake -S . -B "$build_win" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_TESTING=ON >/dev/null
+nice cmake --build "$build_win" --target zulmara bench_bare_win32 >/dev/null
 
 work=$(mktemp -d)
 xvfb=""
+prefix=""
 cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  # A run cut short may leave the prefix's Wine server up, persistent.
+  if [ -n "$prefix" ]; then WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; fi
+  # Not an error that the server ends as it was told to.
+  if [ -n "$xvfb" ]; then { kill "$xvfb" && wait "$xvfb"; } 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+wine_env=$(tools/wine-prefix.sh "$build_win" 2>"$work/wine-prefix.log") ||
+  { cat "$work/wine-prefix.log" >&2; exit 1; }
 
 # The executables as they would ship: stripped.
 strip -o "$work/zulmara" "$build/shell/zulmara"
 strip -o "$work/bare" "$build/bench/bare"
 embedded=$(cat toolkit/fonts/LiberationSans-Regular.ttf assets/*.jpg assets/icon*.png | wc -c)
+x86_64-w64-mingw32-strip -o "$work/zulmara.exe" "$build_win/shell/zulmara.exe"
+x86_64-w64-mingw32-strip -o "$work/bare_win32.exe" "$build_win/bare_win32.exe"
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | paste -sd ' '; }
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -br 2>"$work/xvfb.log" &
@@ -34,3 +52,11 @@ unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 "$build/bench/xbench" --game "$work/zulmara" --bare "$work/bare" \
   --stripped-game "$(stat -c %s "$work/zulmara")" --stripped-bare "$(stat -c %s "$work/bare")" \
   --embedded "$embedded" "$@"
+
+eval "$wine_env"
+prefix=$WINEPREFIX
+"$build/bench/xbench" --wine "$(command -v wine)" --game "$work/zulmara.exe" \
+  --bare "$work/bare_win32.exe" --stripped-game "$(stat -c %s "$work/zulmara.exe")" \
+  --stripped-bare "$(stat -c %s "$work/bare_win32.exe")" \
+  --imports-game "$(imports "$work/zulmara.exe")" \
+  --imports-bare "$(imports "$work/bare_win32.exe")" "$@"

@@ -3,17 +3,24 @@
 //
 //   xbench --game PATH --bare PATH [--runs N] [--idle SECONDS] [--timing-runs N]
 //          [--stripped-game BYTES] [--stripped-bare BYTES] [--embedded BYTES]
+//   xbench --wine LOADER --game EXE --bare EXE [--runs N] [--stripped-game BYTES]
+//          [--stripped-bare BYTES] [--imports-game DLLS] [--imports-bare DLLS]
 //
 // Start-up is the wall time from fork to the first top-level window of 261 x 86 being mapped
 // and painted: the client's first drawing into it (a Damage event) that has put the window's
 // colour where the bare root showed through. Memory is the peak resident set (VmHWM) once the
 // window is up. Idle CPU is the run time of all the program's threads over a quiet spell.
 // Timing presses "Качнуться" through XTest and times the window's growth in ConfigureNotify.
+//
+// With --wine, the Windows program and the bare Win32 one run under that Wine loader in the
+// prefix named by WINEPREFIX, and only their start-up is measured, cold and warm (see
+// MeasureUnderWine).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -98,8 +105,9 @@ class Server {
     }
   }
 
-  bool Painted(Window window) {
-    XImage* image = XGetImage(dpy_, window, ProbeX, ProbeY, 1, 1, AllPlanes, ZPixmap);
+  // Whether the client area, at (left, top) in the window, shows its colour at the probe.
+  bool Painted(Window window, int left, int top) {
+    XImage* image = XGetImage(dpy_, window, left + ProbeX, top + ProbeY, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
@@ -115,13 +123,31 @@ class Server {
 struct Launch {
   pid_t pid = -1;
   Window window = 0;
+  int left = 0, top = 0;  // where the client area is in the window
   double started = 0, mapped = 0, painted = 0;
   double StartUpMs() const { return (painted - started) * 1000; }
 };
 
+// Whether a newly mapped top-level window is the one looked for, and where its client area
+// of ClientWidth x ClientHeight is in it. Qt's windows, and Wine's with a frame that would be
+// the window manager's, are the client area itself. Under Wine a tool window's frame is
+// Wine's own, drawn in the X window around the client area: equal sides and bottom, a taller
+// top for the caption.
+bool IsTheWindow(const XWindowAttributes& attributes, bool wine, Launch& run) {
+  if (attributes.width == ClientWidth && attributes.height == ClientHeight)
+    return !attributes.override_redirect;
+  if (!wine) return false;
+  const int sides = attributes.width - ClientWidth, side = sides / 2;
+  const int top = attributes.height - ClientHeight - side;
+  if (sides <= 0 || sides % 2 != 0 || side > 8 || top <= side || top > 40) return false;
+  run.left = side;
+  run.top = top;
+  return true;
+}
+
 // Starts the program (its path and any arguments) and waits for its first window to be
 // mapped and painted.
-Launch Start(Server& x, const std::vector<std::string>& command) {
+Launch Start(Server& x, const std::vector<std::string>& command, bool wine = false) {
   const std::string& path = command.front();
   Display* dpy = x.dpy();
   x.Drain();
@@ -144,7 +170,7 @@ Launch Start(Server& x, const std::vector<std::string>& command) {
     const double until = run.mapped > 0 ? std::min(deadline, Now() + 0.002) : deadline;
     if (!x.Next(event, until)) {
       if (Now() >= deadline) Die(path + ": no window within 30 s");
-      if (x.Painted(run.window)) break;
+      if (x.Painted(run.window, run.left, run.top)) break;
       continue;
     }
     if (event.type == CreateNotify && event.xcreatewindow.parent == x.root()) {
@@ -154,14 +180,13 @@ Launch Start(Server& x, const std::vector<std::string>& command) {
     } else if (event.type == MapNotify && event.xmap.event == x.root() && run.window == 0) {
       XWindowAttributes attributes;
       if (XGetWindowAttributes(dpy, event.xmap.window, &attributes) &&
-          attributes.width == ClientWidth && attributes.height == ClientHeight &&
-          !attributes.override_redirect) {
+          IsTheWindow(attributes, wine, run)) {
         run.window = event.xmap.window;
         run.mapped = Now();
       }
     } else if (event.type == x.DamageNotifyType() && run.window != 0) {
       const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-      if (damage.drawable == run.window && x.Painted(run.window)) break;
+      if (damage.drawable == run.window && x.Painted(run.window, run.left, run.top)) break;
     }
   }
   run.painted = Now();
@@ -301,13 +326,135 @@ std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 std::string MiB(double kib) { return Fixed(kib / 1024, 1) + " MiB"; }
 
+// Runs a command to its end, its output unwanted.
+void RunQuietly(const std::vector<std::string>& command) {
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork failed");
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// The first line a command prints.
+std::string FirstLine(const std::string& command) {
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return "";
+  char line[256] = "";
+  if (std::fgets(line, sizeof line, out) == nullptr) line[0] = '\0';
+  pclose(out);
+  std::string text = line;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// Ends the prefix's Wine server, and with it Wine's own processes, and waits until it is gone.
+void EndTheWineServer() {
+  RunQuietly({"wineserver", "-k"});
+  RunQuietly({"wineserver", "-w"});
+}
+
+struct WineOptions {
+  std::string loader, game, bare, gameImports, bareImports;
+  int runs = 11;
+  long strippedGame = -1, strippedBare = -1;
+};
+
+// Start-up under Wine, in rounds of the game and then the bare program. Cold: no Wine server
+// for the prefix before each start, so the start brings up the server and Wine's own processes
+// (services, the desktop's explorer) as well as the program. Warm: a persistent server
+// (wineserver -p) that has run both programs once already and keeps Wine's processes up.
+int MeasureUnderWine(Server& x, const WineOptions& o) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr) Die("--wine needs WINEPREFIX");
+  const std::string loadBefore = Load();
+  struct Measured {
+    std::vector<std::string> command;
+    std::vector<double> coldMs, warmMs;
+  };
+  Measured programs[] = {{{o.loader, o.game}, {}, {}}, {{o.loader, o.bare}, {}, {}}};
+  // The first round of each kind is not counted: it warms the file cache and, warm, starts
+  // Wine's own processes under the new server.
+  for (int i = 0; i < o.runs + 1; ++i) {
+    for (Measured& program : programs) {
+      EndTheWineServer();
+      Launch run = Start(x, program.command, true);
+      x.Wait(0.3);
+      Stop(x, run);
+      if (i > 0) program.coldMs.push_back(run.StartUpMs());
+    }
+  }
+  EndTheWineServer();
+  RunQuietly({"wineserver", "-p"});
+  for (int i = 0; i < o.runs + 1; ++i) {
+    for (Measured& program : programs) {
+      Launch run = Start(x, program.command, true);
+      x.Wait(0.3);
+      Stop(x, run);
+      if (i > 0) program.warmMs.push_back(run.StartUpMs());
+    }
+  }
+  EndTheWineServer();
+  const std::string loadAfter = Load();
+
+  const Measured& g = programs[0];
+  const Measured& b = programs[1];
+  auto pairedRatio = [&o](const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (int i = 0; i < o.runs; ++i) ratios.push_back(a[i] / b[i]);
+    return Median(ratios);
+  };
+  auto minMax = [](const std::vector<double>& v) {
+    return Fixed(*std::min_element(v.begin(), v.end()), 0) + "-" +
+           Fixed(*std::max_element(v.begin(), v.end()), 0) + " ms";
+  };
+  auto ms = [](double v) { return Fixed(v, 1) + " ms"; };
+
+  std::printf(
+      "\nUnder Wine: %s, prefix %s, no window manager; load average %s before, %s after\n\n",
+      FirstLine("'" + o.loader + "' --version 2>/dev/null").c_str(), prefix, loadBefore.c_str(),
+      loadAfter.c_str());
+  Row("", "game .exe", "bare Win32", "ratio", "", "");
+  const std::pair<const char*, std::vector<double> Measured::*> kinds[] = {
+      {"cold", &Measured::coldMs}, {"warm", &Measured::warmMs}};
+  for (const auto& [kind, times] : kinds) {
+    const std::vector<double>& gameMs = g.*times;
+    const std::vector<double>& bareMs = b.*times;
+    Row(std::string("start-up, ") + kind + " wineserver, median of " + std::to_string(o.runs),
+        ms(Median(gameMs)), ms(Median(bareMs)), Fixed(pairedRatio(gameMs, bareMs), 2), "", "");
+    Row("  ratio of the medians", "", "", Fixed(Median(gameMs) / Median(bareMs), 2), "", "");
+    Row("  fastest-slowest", minMax(gameMs), minMax(bareMs), "", "", "");
+  }
+  if (o.strippedGame >= 0 && o.strippedBare >= 0) {
+    Row("stripped executable", Fixed(double(o.strippedGame) / 1024, 0) + " KiB",
+        Fixed(double(o.strippedBare) / 1024, 0) + " KiB", "", "", "");
+  }
+  if (!o.gameImports.empty()) std::printf("  the game imports: %s\n", o.gameImports.c_str());
+  if (!o.bareImports.empty())
+    std::printf("  the bare program imports: %s\n", o.bareImports.c_str());
+  std::printf(
+      "\nCold: no Wine server for the prefix before the start, which brings up the server and "
+      "Wine's own processes too; warm: a persistent one that has run both programs before.\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string game, bare;
   int runs = 21, timingRuns = 3;
+  bool runsGiven = false;
   double idle = 10;
   long strippedGame = -1, strippedBare = -1, embedded = -1;
+  std::string wine, gameImports, bareImports;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
     if (option == "--game")
@@ -315,7 +462,7 @@ int main(int argc, char** argv) {
     else if (option == "--bare")
       bare = value;
     else if (option == "--runs")
-      runs = std::atoi(value.c_str());
+      runs = std::atoi(value.c_str()), runsGiven = true;
     else if (option == "--idle")
       idle = std::atof(value.c_str());
     else if (option == "--timing-runs")
@@ -326,12 +473,25 @@ int main(int argc, char** argv) {
       strippedBare = std::atol(value.c_str());
     else if (option == "--embedded")
       embedded = std::atol(value.c_str());
+    else if (option == "--wine")
+      wine = value;
+    else if (option == "--imports-game")
+      gameImports = value;
+    else if (option == "--imports-bare")
+      bareImports = value;
     else
       Die("unknown option " + option);
   }
   if (game.empty() || bare.empty()) Die("usage: xbench --game PATH --bare PATH [options]");
   signal(SIGPIPE, SIG_IGN);
   Server x;
+  if (!wine.empty()) {
+    WineOptions options{wine, game, bare, gameImports, bareImports};
+    if (runsGiven) options.runs = runs;
+    options.strippedGame = strippedGame;
+    options.strippedBare = strippedBare;
+    return MeasureUnderWine(x, options);
+  }
   const std::string loadBefore = Load();
 
   // Start-up, CPU and memory, the programs in turn so that all meet the same machine.
