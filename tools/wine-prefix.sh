@@ -24,6 +24,9 @@ if [ ! -f "$prefix/.made" ]; then
   for dll in mscoree mshtml winemenubuilder.exe; do
     wine reg add 'HKCU\Software\Wine\DllOverrides' /v "$dll" /t REG_SZ /d '' /f >/dev/null 2>&1
   done
+  # A program that crashes ends, as a test wants it, rather than waiting in the debugger.
+  wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
+    >/dev/null 2>&1
   wineserver --wait
   # Debian's Wine 8 does not load fonts-wine's fonts from where the package puts them; in the
   # prefix's Fonts folder they are found as Windows' own ("MS Sans Serif" and the rest, with

@@ -403,6 +403,14 @@ LRESULT Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       EndPaint(hwnd_, &paint);
       return 0;
     }
+    case WM_PRINTCLIENT: {  // drawn where asked, shown or not
+      RECT client;
+      GetClientRect(hwnd_, &client);
+      FillRect(HDC(wparam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      Canvas canvas(HDC(wparam), dpi);
+      if (events_.paint) events_.paint(canvas, nullptr);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC:  // the group box's and the read-only memo's background
       SetBkColor(HDC(wparam), GetSysColor(COLOR_BTNFACE));
       return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
@@ -491,12 +499,6 @@ void Control::SetText(std::string_view text) {
     wide = std::move(lines);
   }
   SetWindowTextW(hwnd_, wide.c_str());
-}
-
-std::string Control::Text() const {
-  std::wstring text(std::size_t(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-  text.resize(std::size_t(GetWindowTextW(hwnd_, text.data(), int(text.size()))));
-  return Utf8(text);
 }
 
 void Control::SetVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }

@@ -132,7 +132,6 @@ class Control {
   HWND Handle() const { return hwnd_; }
   void SetBounds(const Rect& bounds);  // in the parent's client coordinates
   void SetText(std::string_view text);
-  std::string Text() const;
   void SetVisible(bool visible);
   void SetEnabled(bool enabled);
   void SetRange(int min, int max, int position);  // a progress bar's

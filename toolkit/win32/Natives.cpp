@@ -324,12 +324,16 @@ class Win32Control : public Native {
 class Win32Text : public Win32Control<NativeText> {
  public:
   using Win32Control::Win32Control;
-  void SetText(const String& text) override { control_.SetText(text); }
-  String Text() const override {
-    String text = control_.Text();
-    std::erase(text, '\r');  // the memo's line breaks, as the program gave them
-    return text;
+  void SetText(const String& text) override {
+    text_ = text;
+    control_.SetText(text);
   }
+  // As the program gave it, the memo's line breaks included; no one else changes it (the
+  // memo is read-only), and asking the window would wait for its thread.
+  String Text() const override { return text_; }
+
+ private:
+  String text_;
 };
 
 class Win32ProgressBar : public Win32Control<NativeProgressBar> {

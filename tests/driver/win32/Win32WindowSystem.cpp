@@ -80,7 +80,9 @@ class Win32WindowSystem : public WindowSystem {
   // The control's part of what the screen shows of its window.
   Image Look(TControl* control) override {
     TForm* form = FormOf(control);
-    const Image screen = Screen(form);
+    // What the screen shows of it, or, while its window is hidden, what the window would show.
+    const Image screen = Shown(form) ? Screen(form)
+                                     : ImageOf(win32::Drawn(HandleOf(form)), false);
     if (control == form) return screen;
     const Rect at = Bounds(control);
     const double density = Density(form);

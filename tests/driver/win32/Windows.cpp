@@ -270,6 +270,18 @@ Pixels Screen(Handle handle) {
   return pixels;
 }
 
+Pixels Drawn(Handle handle) {
+  const HWND window = H(handle);
+  RECT client;
+  GetClientRect(window, &client);
+  const HDC screen = GetDC(nullptr);
+  Pixels pixels = Read(screen, client.right, client.bottom,
+                       [&](HDC memory) { PrintWindow(window, memory, PW_CLIENTONLY); });
+  ReleaseDC(nullptr, screen);
+  for (std::uint32_t& pixel : pixels.argb) pixel |= 0xff000000;
+  return pixels;
+}
+
 std::vector<std::pair<int, int>> IconSizes(Handle window) {
   std::vector<std::pair<int, int>> sizes;
   for (const HICON icon : IconsOf(H(window))) {

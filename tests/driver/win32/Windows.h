@@ -36,6 +36,7 @@ void Resize(Handle window, int wider, int taller);  // in screen pixels
 Place Client(Handle window);
 Place PlaceIn(Handle control, Handle window);  // a windowed control in its window's client area
 Pixels Screen(Handle window);                  // the client area, in screen pixels
+Pixels Drawn(Handle window);  // the client area as the window draws it, shown or not
 // The window's icons (nullptr: the program file's), their sizes and one drawn at a size.
 std::vector<std::pair<int, int>> IconSizes(Handle window);
 Pixels Icon(Handle window, int size);
