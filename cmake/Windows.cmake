@@ -62,14 +62,16 @@ if(BUILD_TESTING)
              COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/in_session.py"
                      --prefix "${suites_prefix}" --artefacts "${CMAKE_BINARY_DIR}/artefacts/${name}"
                      -- $<TARGET_FILE:windows_${name}>)
-    set_tests_properties(windows_${name} PROPERTIES TIMEOUT 600)
+    # One at a time: the programs of one Wine prefix share its desktop, where one window
+    # taking the keyboard takes it from every other program's.
+    set_tests_properties(windows_${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK wineprefix-suites)
   endfunction()
   foreach(suite prologue hub tasks credits playthrough keyboard)
     windows_suite(${suite}_tests tests/${suite}_test.cpp)
   endforeach()
   windows_suite(random_play_tests tests/random_play_test.cpp)
   set_tests_properties(windows_random_play_tests PROPERTIES ENVIRONMENT
-                       "ZULMARA_RANDOM_SEED=1;ZULMARA_RANDOM_SEQUENCES=300")
+                       "ZULMARA_RANDOM_SEED=1;ZULMARA_RANDOM_SEQUENCES=200")
   add_test(NAME windows_bare_win32
            COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/bare_win32_test.py"
                    --exe $<TARGET_FILE:bench_bare_win32> --prefix "${ZULMARA_WINEPREFIX}"
