@@ -184,7 +184,8 @@ class TestPlatform : public toolkit::Platform {
     ServeUntil([] { return bool(Application->Terminated); });
   }
   int RunModal(toolkit::ModalWindow& box) override {
-    return box.Exec([&] { ServeUntil([&] { return !box.IsOpen() || bool(Application->Terminated); }); });
+    return box.Exec(
+        [&] { ServeUntil([&] { return !box.IsOpen() || bool(Application->Terminated); }); });
   }
   bool OpenUrl(const std::string& address) override {
     urls.push_back(address);

@@ -81,8 +81,7 @@ class Win32WindowSystem : public WindowSystem {
   Image Look(TControl* control) override {
     TForm* form = FormOf(control);
     // What the screen shows of it, or, while its window is hidden, what the window would show.
-    const Image screen = Shown(form) ? Screen(form)
-                                     : ImageOf(win32::Drawn(HandleOf(form)), false);
+    const Image screen = Shown(form) ? Screen(form) : ImageOf(win32::Drawn(HandleOf(form)), false);
     if (control == form) return screen;
     const Rect at = Bounds(control);
     const double density = Density(form);

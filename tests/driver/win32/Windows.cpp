@@ -123,11 +123,11 @@ UINT VirtualKeyOf(int key, bool& extended) {
   }
 }
 
-
 // Draws into a 32-bit top-down bitmap and reads it back.
 template <class Draw>
 Pixels Read(HDC like, int width, int height, Draw draw) {
-  Pixels pixels{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height))};
+  Pixels pixels{width, height,
+                std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height))};
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
@@ -143,7 +143,6 @@ Pixels Read(HDC like, int width, int height, Draw draw) {
   DeleteDC(memory);
   return pixels;
 }
-
 
 std::vector<HICON> IconsOf(HWND window) {
   std::vector<HICON> icons;

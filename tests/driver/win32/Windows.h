@@ -28,8 +28,8 @@ bool Visible(Handle window);
 void Press(Handle window, int x, int y, int presses);  // at a client point
 // To the window's focus; nullptr: to the box on top.
 void Key(Handle window, int key, int modifiers, int repeats);
-void CloseBox(Handle window);  // nullptr: the box on top's
-void Activate(Handle window);  // nullptr: another program's window
+void CloseBox(Handle window);                       // nullptr: the box on top's
+void Activate(Handle window);                       // nullptr: another program's window
 void Resize(Handle window, int wider, int taller);  // in screen pixels
 
 // ---- What is on screen ------------------------------------------------------------------
