@@ -54,7 +54,7 @@ if(BUILD_TESTING)
   add_library(driver STATIC tests/driver/Driver.cpp tests/driver/Main.cpp
                             tests/driver/win32/Win32WindowSystem.cpp
                             tests/driver/win32/Windows.cpp)
-  target_link_libraries(driver PUBLIC toolkit GTest::gtest)
+  target_link_libraries(driver PUBLIC toolkit GTest::gtest PRIVATE oleacc oleaut32 ole32)
   function(windows_suite name)
     add_executable(windows_${name} ${ARGN} "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
     target_link_libraries(windows_${name} PRIVATE game driver)
@@ -70,6 +70,8 @@ if(BUILD_TESTING)
     windows_suite(${suite}_tests tests/${suite}_test.cpp)
   endforeach()
   windows_suite(random_play_tests tests/random_play_test.cpp)
+  # What screen readers are told, through the system's accessibility interface.
+  windows_suite(accessibility_tests tests/windows/accessibility_test.cpp)
   set_tests_properties(windows_random_play_tests PROPERTIES ENVIRONMENT
                        "ZULMARA_RANDOM_SEED=1;ZULMARA_RANDOM_SEQUENCES=200")
   add_test(NAME windows_bare_win32

@@ -403,6 +403,11 @@ LRESULT Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       EndPaint(hwnd_, &paint);
       return 0;
     }
+    case WM_GETOBJECT:
+      if (LONG(lparam) == LONG(OBJID_CLIENT) && events_.accessible) {
+        return AccessibleClient(hwnd_, wparam, events_.accessible());
+      }
+      break;
     case WM_PRINTCLIENT: {  // drawn where asked, shown or not
       RECT client;
       GetClientRect(hwnd_, &client);

@@ -67,6 +67,16 @@ class Canvas {
   int dpi_;
 };
 
+// A label or a picture a window draws, as assistive tools are told of it.
+struct AccessibleItem {
+  std::string name;  // the label's text, the picture's description
+  Rect place;        // in the window's client area
+  bool picture = false, link = false, shown = true, focused = false;
+};
+// The window's client area for assistive tools (WM_GETOBJECT): the system's account of its
+// controls, and the items it draws after them.
+LRESULT AccessibleClient(HWND window, WPARAM wparam, std::vector<AccessibleItem> items);
+
 // What a window tells the rules.
 struct WindowEvents {
   std::function<void(int x, int y)> press, release, doubleClick;  // the left button
@@ -78,6 +88,7 @@ struct WindowEvents {
   // Draws what the window itself shows (labels, pictures) on its client area, or on the
   // group box `within` (nullptr: the window), in that one's coordinates.
   std::function<void(Canvas&, HWND within)> paint;
+  std::function<std::vector<AccessibleItem>()> accessible;  // what it draws
 };
 
 class Window {

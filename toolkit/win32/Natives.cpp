@@ -78,13 +78,14 @@ class Win32Window;
 // A control the window draws itself: a label or a picture.
 class Drawn {
  public:
-  Drawn(Win32Window& window, HWND parent);
+  Drawn(Win32Window& window, HWND parent, TControl& control);
   virtual ~Drawn();
   virtual void Draw(Canvas& canvas) = 0;
   HWND parent_;
   Rect bounds_;
   bool visible_ = true;
   Win32Window& window_;
+  TControl& control_;
 };
 
 class Win32Window : public NativeWindow {
@@ -100,7 +101,8 @@ class Win32Window : public NativeWindow {
                  .activated = [this] { input_.Activated(); },
                  .key = [this](UINT key, bool down, bool repeat,
                                bool extended) { return Key(key, down, repeat, extended); },
-                 .paint = [this](Canvas& canvas, HWND within) { Paint(canvas, within); }}) {}
+                 .paint = [this](Canvas& canvas, HWND within) { Paint(canvas, within); },
+                 .accessible = [this] { return Accessible(); }}) {}
 
   win32::Window& Native() { return window_; }
 
@@ -187,6 +189,8 @@ class Win32Window : public NativeWindow {
     return input_.Key(KeyOf(virtualKey, keypad), Modifiers(keypad), down, repeat);
   }
 
+  std::vector<win32::AccessibleItem> Accessible() const;
+
   void Paint(Canvas& canvas, HWND within) {
     for (Drawn* drawn : drawn_) {
       const HWND parent = drawn->parent_ == window_.Handle() ? nullptr : drawn->parent_;
@@ -205,7 +209,8 @@ class Win32Window : public NativeWindow {
 Win32Window& WindowOf(NativeControl& parent);
 HWND HandleOfParent(NativeControl& parent);
 
-Drawn::Drawn(Win32Window& window, HWND parent) : parent_(parent), window_(window) {
+Drawn::Drawn(Win32Window& window, HWND parent, TControl& control)
+    : parent_(parent), window_(window), control_(control) {
   window_.Add(this);
 }
 Drawn::~Drawn() { window_.Remove(this); }
@@ -214,7 +219,8 @@ Drawn::~Drawn() { window_.Remove(this); }
 
 class Win32Label : public NativeLabel, public Drawn {
  public:
-  Win32Label(NativeControl& parent) : Drawn(WindowOf(parent), HandleOfParent(parent)) {
+  Win32Label(TControl& control, NativeControl& parent)
+      : Drawn(WindowOf(parent), HandleOfParent(parent), control) {
     window_.Add(static_cast<NativeControl*>(this));
   }
   ~Win32Label() override { window_.Remove(static_cast<NativeControl*>(this)); }
@@ -264,7 +270,8 @@ class Win32Label : public NativeLabel, public Drawn {
 
 class Win32Image : public NativeImage, public Drawn {
  public:
-  Win32Image(NativeControl& parent) : Drawn(WindowOf(parent), HandleOfParent(parent)) {}
+  Win32Image(TControl& control, NativeControl& parent)
+      : Drawn(WindowOf(parent), HandleOfParent(parent), control) {}
   void SetBounds(const Rect& b) override {
     bounds_ = b;
     Repaint();
@@ -342,6 +349,27 @@ class Win32ProgressBar : public Win32Control<NativeProgressBar> {
   void SetRange(int min, int max, int position) override { control_.SetRange(min, max, position); }
 };
 
+// The labels by their text, links those that answer a click; the pictures by what they show.
+std::vector<win32::AccessibleItem> Win32Window::Accessible() const {
+  std::vector<win32::AccessibleItem> items;
+  for (const Drawn* drawn : drawn_) {
+    const toolkit::Rect place = drawn->control_.BoundsInForm();
+    win32::AccessibleItem item;
+    item.place = {place.left, place.top, place.width, place.height};
+    item.shown = drawn->visible_ && window_.Visible();
+    if (auto* label = dynamic_cast<const TLabel*>(&drawn->control_)) {
+      item.name = label->Caption;
+      item.link = bool(label->OnClick);
+      item.focused = focusedLabel_ == dynamic_cast<const NativeControl*>(drawn);
+    } else if (auto* image = dynamic_cast<const TImage*>(&drawn->control_)) {
+      item.name = image->Description;
+      item.picture = true;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 HWND Win32Window::HandleOf(NativeControl* control) {
   if (auto* text = dynamic_cast<Win32Text*>(control)) return text->Handle();
   return nullptr;
@@ -414,8 +442,8 @@ class Win32Natives : public Natives {
                                           const String& caption) override {
     return std::make_unique<Win32Window>(input, caption);
   }
-  std::unique_ptr<NativeLabel> NewLabel(TControl&, NativeControl& parent) override {
-    return std::make_unique<Win32Label>(parent);
+  std::unique_ptr<NativeLabel> NewLabel(TControl& label, NativeControl& parent) override {
+    return std::make_unique<Win32Label>(label, parent);
   }
   std::unique_ptr<NativeText> NewButton(TControl&, NativeControl& parent,
                                         std::function<void()> clicked) override {
@@ -436,8 +464,8 @@ class Win32Natives : public Natives {
   std::unique_ptr<NativeProgressBar> NewProgressBar(TControl&, NativeControl& parent) override {
     return std::make_unique<Win32ProgressBar>(parent, win32::Control::ProgressBar);
   }
-  std::unique_ptr<NativeImage> NewImage(TControl&, NativeControl& parent) override {
-    return std::make_unique<Win32Image>(parent);
+  std::unique_ptr<NativeImage> NewImage(TControl& image, NativeControl& parent) override {
+    return std::make_unique<Win32Image>(image, parent);
   }
   std::unique_ptr<ModalWindow> NewBox(const BoxRequest& request) override {
     return std::make_unique<Win32Box>(request);

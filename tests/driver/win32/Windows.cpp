@@ -3,6 +3,8 @@
 // from the windows themselves.
 #include "tests/driver/win32/Windows.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -304,6 +306,80 @@ Pixels Icon(Handle window, int size) {
   });
   ReleaseDC(nullptr, screen);
   return pixels;
+}
+
+namespace {
+std::string RoleOf(long role) {
+  switch (role) {
+    case ROLE_SYSTEM_STATICTEXT:
+      return "text";
+    case ROLE_SYSTEM_LINK:
+      return "link";
+    case ROLE_SYSTEM_GRAPHIC:
+      return "graphic";
+    case ROLE_SYSTEM_PUSHBUTTON:
+      return "push button";
+    default:
+      return "role " + std::to_string(role);
+  }
+}
+}  // namespace
+
+std::vector<AccessibleSeen> Accessible(Handle handle) {
+  const HWND window = H(handle);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::vector<AccessibleSeen> seen;
+  IAccessible* client = nullptr;
+  if (AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                 reinterpret_cast<void**>(&client)) != S_OK) {
+    return seen;
+  }
+  long count = 0;
+  client->get_accChildCount(&count);
+  std::vector<VARIANT> children(std::size_t(std::max(0L, count)));
+  long got = 0;
+  AccessibleChildren(client, 0, count, children.data(), &got);
+  const int dpi = Dpi(window);
+  for (long i = 0; i < got; ++i) {
+    VARIANT& child = children[std::size_t(i)];
+    IAccessible* of = client;  // a simple element: asked of the window by its number
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT which = child;
+    if (child.vt == VT_DISPATCH) {
+      child.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&of));
+      which = self;
+    }
+    if (of == nullptr) continue;
+    AccessibleSeen element;
+    BSTR name = nullptr;
+    if (of->get_accName(which, &name) == S_OK && name != nullptr) {
+      element.name = Utf8(name);
+      SysFreeString(name);
+    }
+    VARIANT role, state;
+    VariantInit(&role);
+    VariantInit(&state);
+    if (of->get_accRole(which, &role) == S_OK && role.vt == VT_I4) element.role = RoleOf(role.lVal);
+    if (of->get_accState(which, &state) == S_OK && state.vt == VT_I4) {
+      element.invisible = (state.lVal & STATE_SYSTEM_INVISIBLE) != 0;
+      element.focused = (state.lVal & STATE_SYSTEM_FOCUSED) != 0;
+      element.linked = (state.lVal & STATE_SYSTEM_LINKED) != 0;
+    }
+    long left = 0, top = 0, width = 0, height = 0;
+    if (of->accLocation(&left, &top, &width, &height, which) == S_OK) {
+      POINT corner{left, top};
+      ScreenToClient(window, &corner);
+      element.place = {Design(corner.x, dpi), Design(corner.y, dpi), Design(width, dpi),
+                       Design(height, dpi)};
+    }
+    if (of != client) of->Release();
+    VariantClear(&child);
+    seen.push_back(std::move(element));
+  }
+  client->Release();
+  return seen;
 }
 
 std::optional<BoxSeen> TopBox() {

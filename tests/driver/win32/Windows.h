@@ -41,6 +41,17 @@ Pixels Drawn(Handle window);  // the client area as the window draws it, shown o
 std::vector<std::pair<int, int>> IconSizes(Handle window);
 Pixels Icon(Handle window, int size);
 
+// ---- What assistive tools are told ------------------------------------------------------
+struct AccessibleSeen {
+  std::string name, role;  // role: "text", "link", "graphic", "push button" or "role <number>"
+  bool invisible = false, focused = false, linked = false;
+  Place place;  // in the window's client area
+};
+// The elements of the window's client area, as a screen reader asks the window for them: its
+// system controls first (whose own account of themselves is the system's: Wine tells little),
+// then what the window draws.
+std::vector<AccessibleSeen> Accessible(Handle window);
+
 // ---- Boxes ------------------------------------------------------------------------------
 struct BoxSeen {
   std::string caption, text, icon;
