@@ -28,4 +28,7 @@ if __name__ == "__main__":
                               ).returncode
     finally:
         session.close()
+    if code != 0:
+        print(f"in_session.py: {os.path.basename(program[0])} ended with exit code {code}",
+              file=sys.stderr)
     sys.exit(code)
