@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 
+#include "toolkit/Keys.h"
+
 extern const std::span<const unsigned char> WindowFontFile;
 
 namespace toolkit::win32 {
@@ -637,6 +639,47 @@ bool OpenUrl(std::string_view address) {
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", Utf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
+}
+
+// ---- Keys -------------------------------------------------------------------------------
+
+namespace {
+struct KeyPair {
+  UINT virtualKey;
+  int key;
+  bool extended;
+};
+constexpr KeyPair Keys[] = {
+    {VK_TAB, keys::Tab, false},        {VK_RETURN, keys::Return, false},
+    {VK_RETURN, keys::Enter, true},    {VK_ESCAPE, keys::Escape, false},
+    {VK_BACK, keys::Backspace, false}, {VK_DELETE, keys::Delete, true},
+    {VK_INSERT, keys::Insert, true},   {VK_PRIOR, keys::PageUp, true},
+    {VK_NEXT, keys::PageDown, true},   {VK_UP, keys::Up, true},
+    {VK_DOWN, keys::Down, true},       {VK_LEFT, keys::Left, true},
+    {VK_RIGHT, keys::Right, true},     {VK_HOME, keys::Home, true},
+    {VK_END, keys::End, true},         {VK_SPACE, keys::Space, false},
+};
+}  // namespace
+
+int KeyOf(UINT virtualKey, bool keypad) {
+  for (const KeyPair& pair : Keys) {
+    if (pair.virtualKey == virtualKey && (virtualKey != VK_RETURN || pair.extended == keypad)) {
+      return pair.key;
+    }
+  }
+  return int(virtualKey);  // the letters' codes are their capitals
+}
+
+UINT VirtualKeyOf(int key, bool& extended) {
+  if (key == keys::Backtab) key = keys::Tab;  // with Shift held
+  for (const KeyPair& pair : Keys) {
+    if (pair.key == key) {
+      extended = pair.extended;
+      return pair.virtualKey;
+    }
+  }
+  extended = false;
+  return UINT(key);
 }
 
 namespace {

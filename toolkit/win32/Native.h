@@ -187,6 +187,11 @@ bool OpenUrl(std::string_view address);
 // Close asks `close` (the main window's close).
 void SetApplication(std::string_view title, std::function<void()> close);
 
+// The toolkit's keys (toolkit/Keys.h) as the system's virtual keys, and back: one table.
+// `keypad`/`extended`: the key of the cluster beside the letters, or the keypad's Enter.
+int KeyOf(UINT virtualKey, bool keypad);
+UINT VirtualKeyOf(int key, bool& extended);
+
 // Handles input until Quit; a handler may Quit from inside it.
 void RunLoop();
 // What the loop does with each message: the keys to the rules first, then to the control.

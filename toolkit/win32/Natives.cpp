@@ -27,44 +27,6 @@ COLORREF ColourOf(TColor color) {
   }
 }
 
-// The keys as the rules name them.
-int KeyOf(UINT virtualKey, bool extended) {
-  switch (virtualKey) {
-    case VK_TAB:
-      return keys::Tab;
-    case VK_RETURN:
-      return extended ? keys::Enter : keys::Return;
-    case VK_ESCAPE:
-      return keys::Escape;
-    case VK_BACK:
-      return keys::Backspace;
-    case VK_DELETE:
-      return keys::Delete;
-    case VK_INSERT:
-      return keys::Insert;
-    case VK_PRIOR:
-      return keys::PageUp;
-    case VK_NEXT:
-      return keys::PageDown;
-    case VK_UP:
-      return keys::Up;
-    case VK_DOWN:
-      return keys::Down;
-    case VK_LEFT:
-      return keys::Left;
-    case VK_RIGHT:
-      return keys::Right;
-    case VK_HOME:
-      return keys::Home;
-    case VK_END:
-      return keys::End;
-    case VK_SPACE:
-      return keys::Space;
-    default:
-      return int(virtualKey);  // the letters' codes are their capitals
-  }
-}
-
 int Modifiers(bool keypad) {
   int modifiers = keypad ? keys::Keypad : 0;
   if (GetKeyState(VK_SHIFT) < 0) modifiers |= keys::Shift;
@@ -81,6 +43,17 @@ class Drawn {
   Drawn(Win32Window& window, HWND parent, TControl& control);
   virtual ~Drawn();
   virtual void Draw(Canvas& canvas) = 0;
+  // Where and whether it shows: its window draws it again where it was and where it is.
+  void Place(const Rect& bounds) {
+    Invalidate();
+    bounds_ = bounds;
+    Invalidate();
+  }
+  void Show(bool visible) {
+    visible_ = visible;
+    Invalidate();
+  }
+  void Invalidate();
   HWND parent_;
   Rect bounds_;
   bool visible_ = true;
@@ -186,7 +159,7 @@ class Win32Window : public NativeWindow {
 
   bool Key(UINT virtualKey, bool down, bool repeat, bool extended) {
     const bool keypad = virtualKey == VK_RETURN && extended;
-    return input_.Key(KeyOf(virtualKey, keypad), Modifiers(keypad), down, repeat);
+    return input_.Key(win32::KeyOf(virtualKey, keypad), Modifiers(keypad), down, repeat);
   }
 
   std::vector<win32::AccessibleItem> Accessible() const;
@@ -215,6 +188,14 @@ Drawn::Drawn(Win32Window& window, HWND parent, TControl& control)
 }
 Drawn::~Drawn() { window_.Remove(this); }
 
+void Drawn::Invalidate() {
+  const int dpi = window_.Native().Dpi();
+  RECT r{MulDiv(bounds_.left, dpi, 96), MulDiv(bounds_.top, dpi, 96),
+         MulDiv(bounds_.left + bounds_.width, dpi, 96) + 1,
+         MulDiv(bounds_.top + bounds_.height, dpi, 96) + 1};
+  InvalidateRect(parent_, &r, TRUE);
+}
+
 // ---- Labels and pictures ----------------------------------------------------------------
 
 class Win32Label : public NativeLabel, public Drawn {
@@ -224,24 +205,11 @@ class Win32Label : public NativeLabel, public Drawn {
     window_.Add(static_cast<NativeControl*>(this));
   }
   ~Win32Label() override { window_.Remove(static_cast<NativeControl*>(this)); }
-  void SetBounds(const Rect& b) override {
-    Repaint();
-    bounds_ = b;
-    Repaint();
-  }
-  void SetVisible(bool visible) override {
-    visible_ = visible;
-    Repaint();
-  }
+  void SetBounds(const Rect& b) override { Place(b); }
+  void SetVisible(bool visible) override { Show(visible); }
   void SetEnabled(bool) override {}
   void Focus(bool) override { window_.SetFocusedLabel(this); }
-  void Repaint() override {
-    const int dpi = window_.Native().Dpi();
-    RECT r{MulDiv(bounds_.left, dpi, 96), MulDiv(bounds_.top, dpi, 96),
-           MulDiv(bounds_.left + bounds_.width, dpi, 96) + 1,
-           MulDiv(bounds_.top + bounds_.height, dpi, 96) + 1};
-    InvalidateRect(parent_, &r, TRUE);
-  }
+  void Repaint() override { Invalidate(); }
   void SetLines(std::vector<String> lines) override { lines_ = std::move(lines); }
   void SetLook(TColor color, bool underline) override {
     color_ = color;
@@ -272,17 +240,11 @@ class Win32Image : public NativeImage, public Drawn {
  public:
   Win32Image(TControl& control, NativeControl& parent)
       : Drawn(WindowOf(parent), HandleOfParent(parent), control) {}
-  void SetBounds(const Rect& b) override {
-    bounds_ = b;
-    Repaint();
-  }
-  void SetVisible(bool visible) override {
-    visible_ = visible;
-    Repaint();
-  }
+  void SetBounds(const Rect& b) override { Place(b); }
+  void SetVisible(bool visible) override { Show(visible); }
   void SetEnabled(bool) override {}
   void Focus(bool) override {}
-  void Repaint() override { InvalidateRect(parent_, nullptr, TRUE); }
+  void Repaint() override { Invalidate(); }
   void SetPicture(PictureSource source) override {
     source_ = std::move(source);
     Repaint();

@@ -77,54 +77,6 @@ void PostPresses(HWND target, POINT screen, int presses) {
   }
 }
 
-// The system's key for the toolkit's; extended: the key of the cluster between the letters
-// and the keypad (and the keypad's Enter).
-UINT VirtualKeyOf(int key, bool& extended) {
-  extended = false;
-  switch (key) {
-    case keys::Tab:
-    case keys::Backtab:
-      return VK_TAB;
-    case keys::Return:
-      return VK_RETURN;
-    case keys::Enter:
-      extended = true;
-      return VK_RETURN;
-    case keys::Escape:
-      return VK_ESCAPE;
-    case keys::Backspace:
-      return VK_BACK;
-    default:
-      break;
-  }
-  extended = true;
-  switch (key) {
-    case keys::Delete:
-      return VK_DELETE;
-    case keys::Insert:
-      return VK_INSERT;
-    case keys::PageUp:
-      return VK_PRIOR;
-    case keys::PageDown:
-      return VK_NEXT;
-    case keys::Up:
-      return VK_UP;
-    case keys::Down:
-      return VK_DOWN;
-    case keys::Left:
-      return VK_LEFT;
-    case keys::Right:
-      return VK_RIGHT;
-    case keys::Home:
-      return VK_HOME;
-    case keys::End:
-      return VK_END;
-    default:
-      extended = false;
-      return UINT(key);  // the space, the letters and digits: their codes are the keys'
-  }
-}
-
 // Draws into a 32-bit top-down bitmap and reads it back.
 template <class Draw>
 Pixels Read(HDC like, int width, int height, Draw draw) {
@@ -201,7 +153,7 @@ void Key(Handle handle, int key, int modifiers, int repeats) {
   const HWND target =
       focus != nullptr && (focus == window || IsChild(window, focus)) ? focus : window;
   bool extended = false;
-  const UINT virtualKey = VirtualKeyOf(key, extended);
+  const UINT virtualKey = toolkit::win32::VirtualKeyOf(key, extended);
   const bool alt = (modifiers & keys::Alt) != 0;
   BYTE held[256], was[256];
   GetKeyboardState(was);
