@@ -1,7 +1,9 @@
 // The yardstick for the Windows program's start-up: one empty window like the game's first
 // one (client 261 x 86, its title, a caption with only the close box, not resizable) and
-// nothing else, straight on the Win32 API. Exits with 0 when the window is closed.
-// Usage: bare_win32 [<client width> <client height>]
+// nothing else, straight on the Win32 API. Exits with 0 when the window is closed. With
+// "text" the window also draws one line of Cyrillic text in the system's window font, which
+// is what it takes to bring in the system's font machinery.
+// Usage: bare_win32 [text] [<client width> <client height>]
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -12,6 +14,8 @@
 #include <string_view>
 
 namespace {
+
+bool withText = false;
 
 // The source is UTF-8; Windows wants UTF-16, converted once.
 std::wstring Utf16(std::string_view utf8) {
@@ -26,7 +30,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
-      BeginPaint(window, &paint);  // the class's brush has filled the background
+      const HDC dc = BeginPaint(window, &paint);  // the class's brush has filled the background
+      if (withText) {
+        static const std::wstring line = Utf16("Нуб");
+        SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 8, 16, line.c_str(), static_cast<int>(line.size()));
+      }
       EndPaint(window, &paint);
       return 0;
     }
@@ -42,6 +52,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 int main(int argc, char** argv) {
   int width = 261, height = 86;
+  if (argc > 1 && std::string_view(argv[1]) == "text") {
+    withText = true;
+    --argc;
+    ++argv;
+  }
   if (argc == 3) {
     width = std::atoi(argv[1]);
     height = std::atoi(argv[2]);

@@ -371,7 +371,8 @@ struct WineOptions {
 // Start-up under Wine, in rounds of the game and then the bare program. Cold: no Wine server
 // for the prefix before each start, so the start brings up the server and Wine's own processes
 // (services, the desktop's explorer) as well as the program. Warm: a persistent server
-// (wineserver -p) that has run both programs once already and keeps Wine's processes up.
+// (wineserver -p) that has run the programs once already and keeps Wine's processes up. The
+// bare program runs twice a round: empty, and with one line of text.
 int MeasureUnderWine(Server& x, const WineOptions& o) {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr) Die("--wine needs WINEPREFIX");
@@ -380,7 +381,9 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
     std::vector<std::string> command;
     std::vector<double> coldMs, warmMs;
   };
-  Measured programs[] = {{{o.loader, o.game}, {}, {}}, {{o.loader, o.bare}, {}, {}}};
+  Measured programs[] = {{{o.loader, o.game}, {}, {}},
+                         {{o.loader, o.bare}, {}, {}},
+                         {{o.loader, o.bare, "text"}, {}, {}}};
   // The first round of each kind is not counted: it warms the file cache and, warm, starts
   // Wine's own processes under the new server.
   for (int i = 0; i < o.runs + 1; ++i) {
@@ -407,6 +410,7 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
 
   const Measured& g = programs[0];
   const Measured& b = programs[1];
+  const Measured& t = programs[2];
   auto pairedRatio = [&o](const std::vector<double>& a, const std::vector<double>& b) {
     std::vector<double> ratios;
     for (int i = 0; i < o.runs; ++i) ratios.push_back(a[i] / b[i]);
@@ -432,6 +436,9 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
         ms(Median(gameMs)), ms(Median(bareMs)), Fixed(pairedRatio(gameMs, bareMs), 2), "", "");
     Row("  ratio of the medians", "", "", Fixed(Median(gameMs) / Median(bareMs), 2), "", "");
     Row("  fastest-slowest", minMax(gameMs), minMax(bareMs), "", "", "");
+    const std::vector<double>& textMs = t.*times;
+    Row("  bare Win32 with one line of text", "", ms(Median(textMs)),
+        Fixed(pairedRatio(gameMs, textMs), 2), "", "");
   }
   if (o.strippedGame >= 0 && o.strippedBare >= 0) {
     Row("stripped executable", Fixed(double(o.strippedGame) / 1024, 0) + " KiB",

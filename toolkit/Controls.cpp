@@ -20,24 +20,44 @@ TControl::~TControl() = default;
 
 TForm* TControl::Form() const { return dynamic_cast<TForm*>(Owner()); }
 
-void TControl::Attach(std::unique_ptr<toolkit::NativeControl> native, TControl* Parent, int Left,
-                      int Top, int Width, int Height, bool Visible, bool Enabled) {
-  native_ = std::move(native);
+void TControl::Attach(TControl* Parent, int Left, int Top, int Width, int Height, bool Visible,
+                      bool Enabled) {
   parent_ = Parent != nullptr ? Parent : Form();
   bounds_ = {Scaled(Left), Scaled(Top), Scaled(Width), Scaled(Height)};
   visible_ = Visible;
   enabled_ = Enabled;
+}
+
+std::unique_ptr<toolkit::NativeControl> TControl::NewNative(toolkit::NativeControl&) {
+  return nullptr;
+}
+
+void TControl::MakeNative() {
+  Settle();
+  native_ = NewNative(*parent_->native_);
   native_->SetBounds(bounds_);
   native_->SetEnabled(enabled_);
   native_->SetVisible(visible_);
+  Made();
+}
+
+toolkit::NativeControl* TControl::Native() const {
+  if (native_ == nullptr) {
+    auto* form = dynamic_cast<TForm*>(const_cast<TControl*>(this));
+    if (form == nullptr) form = Form();
+    if (form != nullptr) form->MakeNatives();
+  }
+  return native_.get();
 }
 
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+  Settle();
   bounds_ = {Left, Top, std::max(0, Width), std::max(0, Height)};
-  native_->SetBounds(bounds_);
+  if (native_) native_->SetBounds(bounds_);
 }
 
 toolkit::Rect TControl::BoundsInForm() const {
+  Settle();
   toolkit::Rect r = bounds_;
   for (const TControl* p = parent_; p != nullptr && p->parent_ != nullptr; p = p->parent_) {
     r.left += p->bounds_.left;
@@ -60,34 +80,50 @@ bool TControl::Usable() const {
   return true;
 }
 
-int TControl::GetLeft() const { return bounds_.left; }
+int TControl::GetLeft() const {
+  Settle();
+  return bounds_.left;
+}
 void TControl::SetLeft(const int& value) {
+  Settle();
   SetBounds(value, bounds_.top, bounds_.width, bounds_.height);
 }
-int TControl::GetTop() const { return bounds_.top; }
+int TControl::GetTop() const {
+  Settle();
+  return bounds_.top;
+}
 void TControl::SetTop(const int& value) {
+  Settle();
   SetBounds(bounds_.left, value, bounds_.width, bounds_.height);
 }
-int TControl::GetWidth() const { return bounds_.width; }
+int TControl::GetWidth() const {
+  Settle();
+  return bounds_.width;
+}
 void TControl::SetWidth(const int& value) {
+  Settle();
   SetBounds(bounds_.left, bounds_.top, value, bounds_.height);
 }
-int TControl::GetHeight() const { return bounds_.height; }
+int TControl::GetHeight() const {
+  Settle();
+  return bounds_.height;
+}
 void TControl::SetHeight(const int& value) {
+  Settle();
   SetBounds(bounds_.left, bounds_.top, bounds_.width, value);
 }
 bool TControl::GetVisible() const { return visible_; }
 void TControl::SetVisible(const bool& value) {
   if (value == visible_) return;
   visible_ = value;
-  native_->SetVisible(value);
+  if (native_) native_->SetVisible(value);
   if (TForm* form = Form()) form->ControlChanged(this);
 }
 bool TControl::GetEnabled() const { return enabled_; }
 void TControl::SetEnabled(const bool& value) {
   if (value == enabled_) return;
   enabled_ = value;
-  native_->SetEnabled(value);
+  if (native_) native_->SetEnabled(value);
   if (TForm* form = Form()) form->ControlChanged(this);
 }
 
@@ -97,20 +133,26 @@ TLabel::TLabel(TComponent* AOwner, const Design& design)
     : TControl(AOwner),
       OnClick(design.OnClick),
       caption_(design.Caption),
+      font_(design.Font),
       autoSize_(design.AutoSize),
       wordWrap_(design.WordWrap),
       hand_(design.Cursor == crHandPoint) {
-  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
-  auto label = CurrentNatives().NewLabel(*this, *parent->Native());
-  label->SetLook(design.Font.Color, design.Font.Underline);
-  label->SetTabStop(bool(design.OnClick));
-  Attach(std::move(label), design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
   Layout();
+  if (TForm* form = Form()) form->Placed(this);
 }
 
-toolkit::NativeLabel& TLabel::Label() const {
-  return static_cast<toolkit::NativeLabel&>(*Native());
+std::unique_ptr<toolkit::NativeControl> TLabel::NewNative(toolkit::NativeControl& parent) {
+  auto label = CurrentNatives().NewLabel(*this, parent);
+  label->SetLook(font_.Color, font_.Underline);
+  label->SetTabStop(bool(OnClick));
+  label->SetLines(lines_);
+  return label;
+}
+
+toolkit::NativeLabel* TLabel::Label() const {
+  return static_cast<toolkit::NativeLabel*>(MadeNative());
 }
 
 String TLabel::GetCaption() const { return caption_; }
@@ -119,7 +161,7 @@ void TLabel::SetCaption(const String& value) {
   if (value == caption_) return;
   caption_ = value;
   Layout();
-  Label().NameChanged();
+  if (Label() != nullptr) Label()->NameChanged();
 }
 
 void TLabel::SetWidth(const int& value) {
@@ -127,9 +169,19 @@ void TLabel::SetWidth(const int& value) {
   if (wordWrap_) Layout();
 }
 
+void TLabel::Layout() {
+  laidOut_ = false;
+  if (MadeNative() != nullptr) LayOutNow();
+}
+
+void TLabel::Settle() const {
+  if (!laidOut_) const_cast<TLabel*>(this)->LayOutNow();
+}
+
 // An auto-sized label fits its text and keeps its left edge; an empty one keeps the width
 // of a space, as the system's text measuring gives it. A wrapped one keeps its width.
-void TLabel::Layout() {
+void TLabel::LayOutNow() {
+  laidOut_ = true;
   const toolkit::TextMeasurer& measure = CurrentNatives().Measurer();
   lines_ = toolkit::WrapLines(caption_, measure, wordWrap_ ? bounds_.width : INT_MAX);
   if (autoSize_) {
@@ -142,59 +194,79 @@ void TLabel::Layout() {
     }
     TControl::SetBounds(bounds_.left, bounds_.top, width, int(lines_.size()) * measure.LinePitch());
   }
-  Label().SetLines(lines_);
-  Label().Repaint();
+  if (Label() == nullptr) return;
+  Label()->SetLines(lines_);
+  Label()->Repaint();
 }
 
 // ---- Button -----------------------------------------------------------------------------
 
 TButton::TButton(TComponent* AOwner, const Design& design)
-    : TControl(AOwner), OnClick(design.OnClick) {
+    : TControl(AOwner), OnClick(design.OnClick), caption_(design.Caption) {
   tabOrder_ = design.TabOrder;
-  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
-  auto button =
-      CurrentNatives().NewButton(*this, *parent->Native(), [this] { toolkit::Click(this); });
-  button->SetText(design.Caption);
-  Attach(std::move(button), design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
+  if (TForm* form = Form()) form->Placed(this);
 }
 
-toolkit::NativeText& TButton::Text() const { return static_cast<toolkit::NativeText&>(*Native()); }
-String TButton::GetCaption() const { return Text().Text(); }
-void TButton::SetCaption(const String& value) { Text().SetText(value); }
+std::unique_ptr<toolkit::NativeControl> TButton::NewNative(toolkit::NativeControl& parent) {
+  auto button = CurrentNatives().NewButton(*this, parent, [this] { toolkit::Click(this); });
+  button->SetText(caption_);
+  return button;
+}
+
+String TButton::GetCaption() const { return caption_; }
+void TButton::SetCaption(const String& value) {
+  caption_ = value;
+  if (auto* text = static_cast<toolkit::NativeText*>(MadeNative())) text->SetText(value);
+}
 
 // ---- Group box --------------------------------------------------------------------------
 
-TGroupBox::TGroupBox(TComponent* AOwner, const Design& design) : TControl(AOwner) {
+TGroupBox::TGroupBox(TComponent* AOwner, const Design& design)
+    : TControl(AOwner), caption_(design.Caption) {
   tabOrder_ = design.TabOrder;
-  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
-  auto box = CurrentNatives().NewGroupBox(*this, *parent->Native());
-  box->SetText(design.Caption);
-  Attach(std::move(box), design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
+  Attach(design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
+  if (TForm* form = Form()) form->Placed(this);
 }
 
-toolkit::NativeText& TGroupBox::Text() const {
-  return static_cast<toolkit::NativeText&>(*Native());
+std::unique_ptr<toolkit::NativeControl> TGroupBox::NewNative(toolkit::NativeControl& parent) {
+  auto box = CurrentNatives().NewGroupBox(*this, parent);
+  box->SetText(caption_);
+  return box;
 }
-String TGroupBox::GetCaption() const { return Text().Text(); }
-void TGroupBox::SetCaption(const String& value) { Text().SetText(value); }
+
+String TGroupBox::GetCaption() const { return caption_; }
+void TGroupBox::SetCaption(const String& value) {
+  caption_ = value;
+  if (auto* text = static_cast<toolkit::NativeText*>(MadeNative())) text->SetText(value);
+}
 
 // ---- Memo -------------------------------------------------------------------------------
 
-TMemo::TMemo(TComponent* AOwner, const Design& design) : TControl(AOwner) {
+TMemo::TMemo(TComponent* AOwner, const Design& design)
+    : TControl(AOwner),
+      text_(design.Text),
+      readOnly_(design.ReadOnly),
+      verticalScrollBar_(design.ScrollBars == ssVertical) {
   tabOrder_ = design.TabOrder;
-  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
-  Attach(CurrentNatives().NewMemo(*this, *parent->Native(), design.ReadOnly,
-                                  design.ScrollBars == ssVertical),
-         design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+  Attach(design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
          design.Enabled);
-  SetText(design.Text);
+  if (TForm* form = Form()) form->Placed(this);
 }
 
-toolkit::NativeText& TMemo::Memo() const { return static_cast<toolkit::NativeText&>(*Native()); }
-String TMemo::GetText() const { return Memo().Text(); }
-void TMemo::SetText(const String& value) { Memo().SetText(value); }
+std::unique_ptr<toolkit::NativeControl> TMemo::NewNative(toolkit::NativeControl& parent) {
+  return CurrentNatives().NewMemo(*this, parent, readOnly_, verticalScrollBar_);
+}
+
+void TMemo::Made() { static_cast<toolkit::NativeText*>(MadeNative())->SetText(text_); }
+
+String TMemo::GetText() const { return text_; }
+void TMemo::SetText(const String& value) {
+  text_ = value;
+  if (auto* memo = static_cast<toolkit::NativeText*>(MadeNative())) memo->SetText(value);
+}
 
 // ---- Image ------------------------------------------------------------------------------
 
@@ -209,21 +281,29 @@ int toolkit::ScreenPixels(int pixels, double ratio) {
 
 TImage::TImage(TComponent* AOwner, const Design& design)
     : TControl(AOwner), Description(design.Description) {
-  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
-  auto image = CurrentNatives().NewImage(*this, *parent->Native());
-  toolkit::NativeImage& shown = *image;
-  Attach(std::move(image), design.Parent, design.Left, design.Top, design.Width, design.Height,
-         design.Visible, design.Enabled);
-  if (design.Picture.empty()) return;
-  try {
-    TJPEGImage::ReadSize(design.Picture, width_, height_);
-  } catch (const EJPEG& e) {
-    ReportBrokenPicture(e);
-    return;
+  Attach(design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
+  if (!design.Picture.empty()) {
+    try {
+      TJPEGImage::ReadSize(design.Picture, width_, height_);
+      bytes_ = design.Picture;
+      if (design.AutoSize) SetBounds(bounds_.left, bounds_.top, width_, height_);
+    } catch (const EJPEG& e) {
+      ReportBrokenPicture(e);
+    }
   }
-  bytes_ = design.Picture;
-  if (design.AutoSize) SetBounds(bounds_.left, bounds_.top, width_, height_);
-  shown.SetPicture([this](double ratio) -> const TJPEGImage& { return PictureFor(ratio); });
+  if (TForm* form = Form()) form->Placed(this);
+}
+
+std::unique_ptr<toolkit::NativeControl> TImage::NewNative(toolkit::NativeControl& parent) {
+  return CurrentNatives().NewImage(*this, parent);
+}
+
+// A picture that could not be read leaves the control empty.
+void TImage::Made() {
+  if (bytes_.empty()) return;
+  static_cast<toolkit::NativeImage*>(MadeNative())
+      ->SetPicture([this](double ratio) -> const TJPEGImage& { return PictureFor(ratio); });
 }
 
 // The smallest size that covers the screen pixels the picture takes, or where none does,
@@ -277,11 +357,17 @@ const TJPEGImage& TImage::Picture() const {
 TProgressBar::TProgressBar(TComponent* AOwner, const Design& design)
     : TControl(AOwner), min_(design.Min), max_(design.Max), position_(design.Position) {
   tabOrder_ = design.TabOrder;
-  TControl* parent = design.Parent != nullptr ? design.Parent : Form();
-  Attach(CurrentNatives().NewProgressBar(*this, *parent->Native()), design.Parent, design.Left,
-         design.Top, design.Width, design.Height, design.Visible, design.Enabled);
+  Attach(design.Parent, design.Left, design.Top, design.Width, design.Height, design.Visible,
+         design.Enabled);
   Update();
+  if (TForm* form = Form()) form->Placed(this);
 }
+
+std::unique_ptr<toolkit::NativeControl> TProgressBar::NewNative(toolkit::NativeControl& parent) {
+  return CurrentNatives().NewProgressBar(*this, parent);
+}
+
+void TProgressBar::Made() { Update(); }
 
 void TProgressBar::SetMin(const int& value) {
   min_ = value;
@@ -301,6 +387,7 @@ void TProgressBar::SetPosition(const int& value) {
 // The bar keeps its position within Min..Max: a position outside is stored as the nearest end.
 void TProgressBar::Update() {
   position_ = std::max(min_, std::min(position_, max_));
-  static_cast<toolkit::NativeProgressBar*>(Native())->SetRange(min_, std::max(min_, max_),
-                                                               position_);
+  if (auto* bar = static_cast<toolkit::NativeProgressBar*>(MadeNative())) {
+    bar->SetRange(min_, std::max(min_, max_), position_);
+  }
 }

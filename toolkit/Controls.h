@@ -33,12 +33,20 @@ class TControl : public TComponent {
 
  protected:
   explicit TControl(TComponent* AOwner);
-  // Places the control in its parent at the designed place (scaled with the font), with the
-  // native control that shows it.
-  void Attach(std::unique_ptr<toolkit::NativeControl> native, TControl* Parent, int Left, int Top,
-              int Width, int Height, bool Visible, bool Enabled);
+  // Places the control in its parent at the designed place (scaled with the font). Its native
+  // is made with its window's.
+  void Attach(TControl* Parent, int Left, int Top, int Width, int Height, bool Visible,
+              bool Enabled);
   // Where the control is now, in its parent's client coordinates.
   void SetBounds(int Left, int Top, int Width, int Height);
+  // The native control for this one in its parent's native, showing what the control holds;
+  // its place, visibility and enabled state are mirrored after, then Made is called.
+  virtual std::unique_ptr<toolkit::NativeControl> NewNative(toolkit::NativeControl& parent);
+  virtual void Made() {}
+  // Brings the control's place up to date where it waits for a layout; see TLabel.
+  virtual void Settle() const {}
+  // The native, where it has been made; the rules mirror their state to it only then.
+  toolkit::NativeControl* MadeNative() const { return native_.get(); }
 
   virtual int GetLeft() const;
   virtual void SetLeft(const int& value);
@@ -72,8 +80,10 @@ class TControl : public TComponent {
   bool Showing() const;
   // Shown and enabled with every control it sits in.
   bool Usable() const;
-  // The native control that shows it; for the platform and the toolkit's tests.
-  toolkit::NativeControl* Native() const { return native_.get(); }
+  // The native control that shows it; for the platform and the toolkit's tests. A window's
+  // natives, its controls' with it, are made when it is first shown: nothing of a window the
+  // player has not seen holds up the first one. Asked for before that, they are made then.
+  toolkit::NativeControl* Native() const;
 
  protected:
   int tabOrder_ = -1;
@@ -81,6 +91,8 @@ class TControl : public TComponent {
   bool visible_ = true, enabled_ = true;
 
  private:
+  friend class TForm;
+  void MakeNative();  // in its parent's, which is made
   TControl* parent_ = nullptr;
   std::unique_ptr<toolkit::NativeControl> native_;
 };
@@ -111,16 +123,27 @@ class TLabel : public TControl {
   Property<&TLabel::GetCaption, &TLabel::SetCaption> Caption{this};
   TNotifyEvent OnClick;
   // The caption broken into the lines it is drawn in.
-  const std::vector<String>& Lines() const { return lines_; }
+  const std::vector<String>& Lines() const {
+    Settle();
+    return lines_;
+  }
   bool Hand() const { return hand_; }  // the pointer over it is a hand
 
  protected:
   void SetWidth(const int& value) override;
 
  private:
-  toolkit::NativeLabel& Label() const;
-  void Layout();  // the lines, and with AutoSize the size, for the caption
+  std::unique_ptr<toolkit::NativeControl> NewNative(toolkit::NativeControl& parent) override;
+  toolkit::NativeLabel* Label() const;
+  // The lines, and with AutoSize the size, for the caption: at once where the label is made,
+  // otherwise when first needed, so that the windows not yet shown measure none of their
+  // texts before the first one is painted.
+  void Layout();
+  void Settle() const override;
+  void LayOutNow();
+  bool laidOut_ = false;
   String caption_;
+  TFontDesign font_;
   bool autoSize_;
   bool wordWrap_;
   bool hand_;
@@ -149,7 +172,8 @@ class TButton : public TControl {
   TNotifyEvent OnClick;
 
  private:
-  toolkit::NativeText& Text() const;
+  std::unique_ptr<toolkit::NativeControl> NewNative(toolkit::NativeControl& parent) override;
+  String caption_;
 };
 
 // A framed box with a caption; a parent for the controls inside it.
@@ -173,7 +197,8 @@ class TGroupBox : public TControl {
   Property<&TGroupBox::GetCaption, &TGroupBox::SetCaption> Caption{this};
 
  private:
-  toolkit::NativeText& Text() const;
+  std::unique_ptr<toolkit::NativeControl> NewNative(toolkit::NativeControl& parent) override;
+  String caption_;
 };
 
 // A multi-line text that wraps at its width.
@@ -199,7 +224,10 @@ class TMemo : public TControl {
   Property<&TMemo::GetText, &TMemo::SetText> Text{this};
 
  private:
-  toolkit::NativeText& Memo() const;
+  std::unique_ptr<toolkit::NativeControl> NewNative(toolkit::NativeControl& parent) override;
+  void Made() override;
+  String text_;
+  bool readOnly_, verticalScrollBar_;
 };
 
 // A picture. With AutoSize the control takes the picture's size. On a dense screen it is
@@ -224,6 +252,8 @@ class TImage : public TControl {
   const String Description;
 
  private:
+  std::unique_ptr<toolkit::NativeControl> NewNative(toolkit::NativeControl& parent) override;
+  void Made() override;
   static constexpr std::size_t None = std::size_t(-1);
   // Of the picture's sizes, the one to draw at `ratio` screen pixels to a pixel.
   std::size_t SizeFor(double ratio) const;
@@ -259,6 +289,8 @@ class TProgressBar : public TControl {
   int GetPosition() const { return position_; }
   void SetPosition(const int& value);
   void Update();
+  std::unique_ptr<toolkit::NativeControl> NewNative(toolkit::NativeControl& parent) override;
+  void Made() override;
 
  public:
   Property<&TProgressBar::GetMin, &TProgressBar::SetMin> Min{this};

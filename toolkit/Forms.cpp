@@ -88,8 +88,7 @@ TForm::TForm(TComponent* AOwner, const Design& design)
       OnCreate(design.OnCreate),
       OnClose(design.OnClose),
       caption_(design.Caption) {
-  Attach(CurrentNatives().NewWindow(*this, *this, design.Caption), nullptr, 0, 0,
-         design.ClientWidth, design.ClientHeight, false, true);
+  Attach(nullptr, 0, 0, design.ClientWidth, design.ClientHeight, false, true);
 }
 
 // The controls go first: their natives are children of the window's.
@@ -97,6 +96,34 @@ TForm::~TForm() { DestroyComponents(); }
 
 toolkit::NativeWindow& TForm::Window() const {
   return static_cast<toolkit::NativeWindow&>(*Native());
+}
+
+toolkit::NativeWindow* TForm::MadeWindow() const {
+  return static_cast<toolkit::NativeWindow*>(MadeNative());
+}
+
+void TForm::MakeNatives() {
+  if (MadeNative() != nullptr) return;
+  native_ = CurrentNatives().NewWindow(*this, *this, caption_);
+  native_->SetBounds(bounds_);
+  native_->SetEnabled(true);
+  native_->SetVisible(false);
+  if (!inputEnabled_) MadeWindow()->SetInputEnabled(false);
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(Components(i));
+    if (control != nullptr && control->parent_ != nullptr) control->MakeNative();
+  }
+  if (loaded_) SetNativeTabOrder();
+}
+
+void TForm::Placed(TControl* control) {
+  if (MadeNative() != nullptr) control->MakeNative();
+}
+
+void TForm::SetNativeTabOrder() {
+  std::vector<toolkit::NativeControl*> natives;
+  for (TControl* stop : stops_) natives.push_back(stop->MadeNative());
+  MadeWindow()->SetTabOrder(natives);
 }
 
 // The tab order: the designed tab stops first, by their TabOrder where they have one, then
@@ -117,9 +144,8 @@ void TForm::Loaded() {
     };
     return place(a) < place(b);
   });
-  std::vector<toolkit::NativeControl*> natives;
-  for (TControl* stop : stops_) natives.push_back(stop->Native());
-  Window().SetTabOrder(natives);
+  loaded_ = true;
+  if (MadeWindow() != nullptr) SetNativeTabOrder();
   if (OnCreate) toolkit::RunHandler([this] { OnCreate(this, this); });
 }
 
@@ -156,22 +182,23 @@ int TForm::GetClientHeight() const { return bounds_.height; }
 // A fixed-size window is resized by fixing its size again; its top-left corner stays.
 void TForm::SetClientWidth(const int& value) {
   bounds_.width = std::max(0, value);
-  Window().SetClientSize(bounds_.width, bounds_.height);
+  if (MadeWindow() != nullptr) MadeWindow()->SetClientSize(bounds_.width, bounds_.height);
 }
 
 void TForm::SetClientHeight(const int& value) {
   bounds_.height = std::max(0, value);
-  Window().SetClientSize(bounds_.width, bounds_.height);
+  if (MadeWindow() != nullptr) MadeWindow()->SetClientSize(bounds_.width, bounds_.height);
 }
 
 String TForm::GetCaption() const { return caption_; }
 
 void TForm::SetCaption(const String& value) {
   caption_ = value;
-  Window().SetCaption(value);
+  if (MadeWindow() != nullptr) MadeWindow()->SetCaption(value);
 }
 
-bool TForm::GetVisible() const { return Window().Visible(); }
+// A window never shown has no native yet.
+bool TForm::GetVisible() const { return MadeWindow() != nullptr && MadeWindow()->Visible(); }
 
 void TForm::SetVisible(const bool& value) {
   if (value) {
@@ -186,8 +213,9 @@ bool TForm::GetEnabled() const { return inputEnabled_; }
 void TForm::SetEnabled(const bool& value) {
   if (value == inputEnabled_) return;
   inputEnabled_ = value;
-  Window().SetInputEnabled(value);
-  Window().StateChanged();
+  if (MadeWindow() == nullptr) return;
+  MadeWindow()->SetInputEnabled(value);
+  MadeWindow()->StateChanged();
 }
 
 void TForm::Show() {
@@ -201,7 +229,9 @@ void TForm::Show() {
   Window().Show();
 }
 
-void TForm::Hide() { Window().Hide(); }
+void TForm::Hide() {
+  if (MadeWindow() != nullptr) MadeWindow()->Hide();
+}
 
 void TForm::Close() {
   TCloseAction action = caHide;
@@ -221,11 +251,11 @@ bool TForm::TakesInput() const {
 }
 
 TControl* TForm::Focused() const {
-  const toolkit::NativeControl* focus = Window().Focused();
+  const toolkit::NativeControl* focus = MadeWindow() != nullptr ? MadeWindow()->Focused() : nullptr;
   if (focus == nullptr) return nullptr;
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* control = dynamic_cast<TControl*>(Components(i));
-    if (control != nullptr && control->Native() == focus) return control;
+    if (control != nullptr && control->MadeNative() == focus) return control;
   }
   return nullptr;
 }

@@ -44,6 +44,9 @@ class TForm : public TControl, private toolkit::WindowInput {
   TControl* ControlAt(int x, int y) const;
   // A control was shown, hidden, enabled or disabled.
   void ControlChanged(TControl* control);
+  // A control of the window has been placed: where the window's natives are made, its own is
+  // made at once.
+  void Placed(TControl* control);
 
  protected:
   int GetLeft() const override;
@@ -79,8 +82,14 @@ class TForm : public TControl, private toolkit::WindowInput {
 
  private:
   friend class TApplication;
+  friend class TControl;
   void Loaded();  // after the controls exist: tab order, then OnCreate
-  toolkit::NativeWindow& Window() const;
+  // The window's native, its controls' in the order they were made, and its tab order, all
+  // as the rules hold them now; once.
+  void MakeNatives();
+  toolkit::NativeWindow& Window() const;      // made if it was not
+  toolkit::NativeWindow* MadeWindow() const;  // nullptr: not made yet
+  void SetNativeTabOrder();
 
   // What the window reports.
   void Press(int x, int y) override;
@@ -95,6 +104,7 @@ class TForm : public TControl, private toolkit::WindowInput {
 
   // The tab stops in their order: the designed ones, then the labels that react to clicks.
   std::vector<TControl*> stops_;
+  bool loaded_ = false;
   String caption_;
   bool shownBefore_ = false;
   bool inputEnabled_ = true;
