@@ -45,21 +45,18 @@ if(BUILD_TESTING)
 
   # The behaviour suites from the same sources as on Linux, played through the driver on the
   # Windows API, each under Wine on an X server of its own, on a desktop of their own.
-  set(suites_prefix "${CMAKE_BINARY_DIR}/wineprefix-suites")
-  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/wine-desktop.sh" "${ZULMARA_WINEPREFIX}"
-                          "${suites_prefix}" RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "tools/wine-desktop.sh failed")
-  endif()
   # Once more as on Windows 7: built without what later systems add (tests/windows/
   # as_windows7.cpp stands in for its look-up), in a prefix where Wine reports Windows 7.
-  set(as_windows7 "${PROJECT_SOURCE_DIR}/tests/windows/as_windows7.cpp")
+  set(suites_prefix "${CMAKE_BINARY_DIR}/wineprefix-suites")
   set(suites7_prefix "${CMAKE_BINARY_DIR}/wineprefix-suites-win7")
-  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/wine-desktop.sh" "${ZULMARA_WINEPREFIX}"
-                          "${suites7_prefix}" win7 RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "tools/wine-desktop.sh failed")
-  endif()
+  set(as_windows7 "${PROJECT_SOURCE_DIR}/tests/windows/as_windows7.cpp")
+  foreach(prefix_and_version "${suites_prefix}" "${suites7_prefix};win7")
+    execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/wine-desktop.sh" "${ZULMARA_WINEPREFIX}"
+                            ${prefix_and_version} RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "tools/wine-desktop.sh failed")
+    endif()
+  endforeach()
   add_library(driver STATIC tests/driver/Driver.cpp tests/driver/Main.cpp
                             tests/driver/win32/Win32WindowSystem.cpp
                             tests/driver/win32/Windows.cpp)
