@@ -379,11 +379,11 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
   const std::string loadBefore = Load();
   struct Measured {
     std::vector<std::string> command;
-    std::vector<double> coldMs, warmMs;
+    std::vector<double> coldMs, warmMs, coldCpuMs, warmCpuMs;
   };
-  Measured programs[] = {{{o.loader, o.game}, {}, {}},
-                         {{o.loader, o.bare}, {}, {}},
-                         {{o.loader, o.bare, "text"}, {}, {}}};
+  Measured programs[] = {{{o.loader, o.game}, {}, {}, {}, {}},
+                         {{o.loader, o.bare}, {}, {}, {}, {}},
+                         {{o.loader, o.bare, "text"}, {}, {}, {}, {}}};
   // The first round of each kind is not counted: it warms the file cache and, warm, starts
   // Wine's own processes under the new server.
   for (int i = 0; i < o.runs + 1; ++i) {
@@ -391,8 +391,9 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
       EndTheWineServer();
       Launch run = Start(x, program.command, true);
       x.Wait(0.3);
-      Stop(x, run);
+      const Usage usage = Stop(x, run);
       if (i > 0) program.coldMs.push_back(run.StartUpMs());
+      if (i > 0) program.coldCpuMs.push_back(usage.cpuMs);
     }
   }
   EndTheWineServer();
@@ -401,8 +402,9 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
     for (Measured& program : programs) {
       Launch run = Start(x, program.command, true);
       x.Wait(0.3);
-      Stop(x, run);
+      const Usage usage = Stop(x, run);
       if (i > 0) program.warmMs.push_back(run.StartUpMs());
+      if (i > 0) program.warmCpuMs.push_back(usage.cpuMs);
     }
   }
   EndTheWineServer();
@@ -427,9 +429,14 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
       FirstLine("'" + o.loader + "' --version 2>/dev/null").c_str(), prefix, loadBefore.c_str(),
       loadAfter.c_str());
   Row("", "game .exe", "bare Win32", "ratio", "", "");
-  const std::pair<const char*, std::vector<double> Measured::*> kinds[] = {
-      {"cold", &Measured::coldMs}, {"warm", &Measured::warmMs}};
-  for (const auto& [kind, times] : kinds) {
+  struct Kind {
+    const char* name;
+    std::vector<double> Measured::*times;
+    std::vector<double> Measured::*cpu;
+  };
+  const Kind kinds[] = {{"cold", &Measured::coldMs, &Measured::coldCpuMs},
+                        {"warm", &Measured::warmMs, &Measured::warmCpuMs}};
+  for (const auto& [kind, times, cpu] : kinds) {
     const std::vector<double>& gameMs = g.*times;
     const std::vector<double>& bareMs = b.*times;
     Row(std::string("start-up, ") + kind + " wineserver, median of " + std::to_string(o.runs),
@@ -439,6 +446,11 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
     const std::vector<double>& textMs = t.*times;
     Row("  bare Win32 with one line of text", "", ms(Median(textMs)),
         Fixed(pairedRatio(gameMs, textMs), 2), "", "");
+    // The program's own process: what the machine's other work disturbs least.
+    Row("  CPU time of the process, median", ms(Median(g.*cpu)), ms(Median(b.*cpu)),
+        Fixed(pairedRatio(g.*cpu, b.*cpu), 2), "", "");
+    Row("    bare Win32 with one line of text", "", ms(Median(t.*cpu)),
+        Fixed(pairedRatio(g.*cpu, t.*cpu), 2), "", "");
   }
   if (o.strippedGame >= 0 && o.strippedBare >= 0) {
     Row("stripped executable", Fixed(double(o.strippedGame) / 1024, 0) + " KiB",

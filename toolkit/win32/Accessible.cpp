@@ -14,8 +14,11 @@ class ClientAccessible final : public IAccessible {
  public:
   ClientAccessible(HWND window, std::vector<AccessibleItem> items)
       : window_(window), items_(std::move(items)) {
-    CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
-                              reinterpret_cast<void**>(&system_));
+    using Create = decltype(CreateStdAccessibleObject);
+    static Create* const create = Later<Create>(L"oleacc.dll", "CreateStdAccessibleObject");
+    if (create != nullptr) {
+      create(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&system_));
+    }
   }
   ~ClientAccessible() {
     if (system_ != nullptr) system_->Release();
@@ -69,7 +72,9 @@ class ClientAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (const AccessibleItem* item = Item(child)) {
-      *name = SysAllocString(Utf16(item->name).c_str());
+      using Allocate = decltype(SysAllocString);
+      static Allocate* const allocate = Later<Allocate>(L"oleaut32.dll", "SysAllocString");
+      *name = allocate != nullptr ? allocate(Utf16(item->name).c_str()) : nullptr;
       return S_OK;
     }
     return system_->get_accName(child, name);
@@ -203,10 +208,18 @@ class ClientAccessible final : public IAccessible {
 
 LRESULT AccessibleClient(HWND window, WPARAM wparam, std::vector<AccessibleItem> items) {
   // The answer goes to the asking tool through COM, first asked for on the window's thread.
-  static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // COM and the accessibility library are loaded then: a program nobody reads aloud never
+  // loads them, and none of them holds up the first window.
+  using Initialize = decltype(CoInitializeEx);
+  using Answer = decltype(LresultFromObject);
+  static Initialize* const initialize = Later<Initialize>(L"ole32.dll", "CoInitializeEx");
+  static Answer* const answer = Later<Answer>(L"oleacc.dll", "LresultFromObject");
+  static const HRESULT com =
+      initialize != nullptr ? initialize(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
   (void)com;
+  if (answer == nullptr) return 0;
   auto* client = new ClientAccessible(window, std::move(items));
-  const LRESULT result = LresultFromObject(__uuidof(IAccessible), wparam, client);
+  const LRESULT result = answer(__uuidof(IAccessible), wparam, client);
   client->Release();
   return result;
 }

@@ -33,12 +33,27 @@ namespace {
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+// The common controls' classes, once, when the first of them is made.
+void CommonControls() {
+  static const bool done = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    return InitCommonControlsEx(&controls) != FALSE;
+  }();
+  (void)done;
+}
+
 template <class Function>
 Function* Lookup(const wchar_t* dll, const char* name) {
   return reinterpret_cast<Function*>(Newer(dll, name));
 }
 
 }  // namespace
+
+void* Later(const wchar_t* dll, const char* name) {
+  HMODULE module = GetModuleHandleW(dll);
+  if (module == nullptr) module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return module != nullptr ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+}
 
 // ---- Density ----------------------------------------------------------------------------
 
@@ -247,8 +262,6 @@ LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 
 HWND ApplicationWindow() {
   static const HWND hwnd = [] {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.lpfnWndProc = ApplicationProc;
@@ -521,6 +534,7 @@ DWORD StyleOf(Control::Kind kind) {
 Control::Control(Window& window, HWND parent, Kind kind, std::string_view text,
                  std::function<void()> clicked)
     : window_(window), kind_(kind), clicked_(std::move(clicked)) {
+  CommonControls();
   hwnd_ =
       CreateWindowExW(kind == Memo ? WS_EX_CLIENTEDGE : 0, ClassOf(kind), Utf16(text).c_str(),
                       WS_CHILD | StyleOf(kind), 0, 0, 0, 0, parent, nullptr, Instance(), nullptr);
@@ -682,8 +696,11 @@ int AskBox(HWND owner, std::string_view text, std::string_view caption, unsigned
 bool BoxOpen(HWND box) { return box != nullptr && IsWindow(box) && IsWindowVisible(box); }
 
 bool OpenUrl(std::string_view address) {
+  using Open = decltype(ShellExecuteW);
+  static Open* const open = Later<Open>(L"shell32.dll", "ShellExecuteW");
+  if (open == nullptr) return false;
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", Utf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      open(nullptr, L"open", Utf16(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 

@@ -33,6 +33,13 @@ std::string Utf8(std::wstring_view utf16);
 // A function of a system DLL that not every Windows the program starts on has, or nullptr.
 // The DLL comes from the system's own folder only.
 void* Newer(const wchar_t* dll, const char* name);
+// A function of a system DLL that the program needs only now and then (what screen readers
+// ask for, the shell's "open"): the DLL is loaded the first time, not before the first window.
+void* Later(const wchar_t* dll, const char* name);
+template <class Function>
+Function* Later(const wchar_t* dll, const char* name) {
+  return reinterpret_cast<Function*>(Later(dll, name));
+}
 // The screen's density where the window is, in dots per inch: the window's own (Windows 10
 // 1607 and later), its monitor's (8.1), or the whole system's.
 int DpiOf(HWND window);
