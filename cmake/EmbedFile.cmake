@@ -16,7 +16,29 @@ foreach(input IN LISTS inputs)
   math(EXPR index "${index} + 1")
 endforeach()
 string(REPLACE ";" ", " sources "${inputs}")
-if(PICTURE)
+if(FETCHED)
+  # Room for each file, filled by the page before the game starts (toolkit/web/Page.h).
+  set(arrays "")
+  set(files "")
+  set(index 0)
+  foreach(input IN LISTS inputs)
+    file(SIZE "${input}" size)
+    get_filename_component(name "${input}" NAME)
+    string(APPEND arrays "alignas(16) unsigned char bytes${index}[${size}];\n")
+    string(APPEND files "{\"pictures/${name}\", bytes${index}, sizeof bytes${index}}, ")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  file(WRITE "${OUTPUT}" "// Generated from ${sources}; do not edit.
+#include \"toolkit/Picture.h\"
+#include \"toolkit/web/Page.h\"
+namespace {
+${arrays}constexpr std::span<const unsigned char> sizes[] = {${spans}};
+const toolkit::web::FetchedFile files[] = {${files}};
+[[maybe_unused]] const bool fetched = toolkit::web::Fetch(files);
+}  // namespace
+extern constinit const TPictureBytes ${SYMBOL}(sizes);
+")
+elseif(PICTURE)
   file(WRITE "${OUTPUT}" "// Generated from ${sources}; do not edit.
 #include \"toolkit/Picture.h\"
 namespace {
