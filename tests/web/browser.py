@@ -165,8 +165,8 @@ class Page:
 
     def settled(self):
         """The program waits for the page's next event, and none is queued."""
-        return self.js("const t = Module.toolkit; return !!t && t.queue.length === 0 && "
-                       "t.wake !== null")
+        return self.js("const t = Module.toolkit; return window.zulmaraExitCode !== undefined"
+                       " || (!!t && t.queue.length === 0 && t.wake !== null)")
 
     def ended(self):
         return self.js("return window.zulmaraExitCode !== undefined")
@@ -263,7 +263,7 @@ class Page:
 
     def switch_to(self, title):
         """The window to the front with the keyboard, as a desktop's window switcher does."""
-        self.js(self.FIND + "all[0].focus()", title)
+        self.js(self.FIND + "Module.toolkit.takeKeyboard(all[0])", title)
         wait_for("the window activated", self.settled, WAIT)
 
     def opened_tabs(self):

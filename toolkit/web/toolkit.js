@@ -112,7 +112,12 @@ var Toolkit = (Module.toolkit = {
       title.addEventListener("pointermove", drag);
       title.addEventListener("pointerup", drop);
     });
-    win.addEventListener("pointerdown", () => this.front(win));
+    // A press anywhere on a window brings it to the front with the keyboard, its focus
+    // where it was.
+    win.addEventListener("pointerdown", () => {
+      this.front(win);
+      if (!win.contains(document.activeElement)) this.takeKeyboard(win);
+    });
     const at = (e) => {
       const r = client.getBoundingClientRect();
       return [Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top)];
@@ -126,9 +131,7 @@ var Toolkit = (Module.toolkit = {
     client.addEventListener("mousedown", (e) => {
       if (e.button !== 0 || own(e)) return;
       e.preventDefault();  // the focus stays where it is
-      if (document.activeElement === document.body || !win.contains(document.activeElement)) {
-        win.focus({ preventScroll: true });
-      }
+      if (!win.contains(document.activeElement)) this.takeKeyboard(win);
       this.post([e.detail > 1 && e.detail % 2 === 0 ? this.DOUBLE : this.PRESS, id, ...at(e)]);
     });
     client.addEventListener("mouseup", (e) => {
@@ -152,8 +155,12 @@ var Toolkit = (Module.toolkit = {
         this.active = win;
         this.post([this.ACTIVATE, id]);
       }
-      const control = e.target.toolkitId;
-      if (control && control !== win.focusId) this.post([this.FOCUS, id, control]);
+      // A control the player focused with the pointer (a button, the memo).
+      const control = e.target === win ? 0 : e.target.toolkitId;
+      if (control && control !== win.focusId) {
+        win.focusId = control;
+        this.post([this.FOCUS, id, control]);
+      }
     });
     return id;
   },
@@ -220,13 +227,21 @@ var Toolkit = (Module.toolkit = {
     win.focusId = id;
     const e = this.el(id);
     if (e && !win.hidden) e.focus({ preventScroll: true });
+    this.keepKeyboard(win);
   },
   clearFocus(windowId) {
     const win = this.el(windowId);
-    const e = this.el(win.focusId);
     win.focusId = 0;
-    if (e && e === document.activeElement) win.focus({ preventScroll: true });
+    this.keepKeyboard(win);
   },
+  // The page lets the keyboard go where a focused element is hidden or disabled; the
+  // window in front keeps it.
+  keepKeyboard(win) {
+    if (win && this.active === win && !win.hidden && !win.contains(document.activeElement)) {
+      win.focus({ preventScroll: true });
+    }
+  },
+  windowOf(e) { return e.closest(".win"); },
   setCursor(id, hand) { this.el(id).client.classList.toggle("hand", hand); },
 
   // ---- Controls -----------------------------------------------------------------------
@@ -246,12 +261,18 @@ var Toolkit = (Module.toolkit = {
     s.width = width + "px";
     s.height = height + "px";
   },
-  setVisible(id, visible) { this.el(id).hidden = !visible; },
+  setVisible(id, visible) {
+    const e = this.el(id);
+    e.hidden = !visible;
+    if (!visible && e.contains(document.activeElement)) this.keepKeyboard(this.windowOf(e));
+  },
   setEnabled(id, enabled) {
     const e = this.el(id);
+    const had = e.contains(document.activeElement);
     if ("disabled" in e && e.tagName !== "FIELDSET") e.disabled = !enabled;
     e.classList.toggle("disabled", !enabled);
     e.setAttribute("aria-disabled", String(!enabled));
+    if (had && !enabled) this.keepKeyboard(this.windowOf(e));
   },
   newLabel(parentId) {
     const id = this.newControl(parentId, "div", "label");
