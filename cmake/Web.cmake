@@ -1,7 +1,10 @@
 # The web version: the game compiled to WebAssembly, with a page of our own, as a folder any
 # static web host serves (site/), its zip, and its tests in a headless browser.
 set(site "${CMAKE_BINARY_DIR}/site")
-set_target_properties(zulmara PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}")
+# Emscripten's linker runs Node with modules Debian keeps in /usr/share/nodejs, where Debian's
+# Node does not look by itself.
+set_target_properties(zulmara PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}" CXX_LINKER_LAUNCHER
+                      "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 # The program's loop and each box's loop wait for the page's next event through Asyncify: the
 # one waiting import. The script is our own page's (index.html); the game reads no files.
 target_link_options(zulmara PRIVATE

@@ -4,8 +4,6 @@ with the browser's own pointer events (the DevTools protocol's Input domain) at 
 coordinates of the windows' designs, presses real keys, reads the windows as the page shows
 them and keeps a screenshot of every step."""
 
-import functools
-import http.server
 import json
 import os
 import shutil
@@ -19,7 +17,10 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
+sys.path.insert(0, os.path.join(here, "..", "..", "tools"))
+import serve  # noqa: E402
 from xsession import Timeout, wait_for  # noqa: E402
 
 WAIT = 15  # seconds: generous, for a loaded machine
@@ -28,24 +29,14 @@ FRAME = (3, 22, 3, 3)  # left, top, right, bottom
 
 
 class Server:
-    """The site on 127.0.0.1, with the types a static host gives (the .wasm's above all)."""
+    """The site on 127.0.0.1 as ./play.sh web serves it (tools/serve.py), quietly."""
 
     def __init__(self, site):
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                              ".wasm": "application/wasm", ".js": "text/javascript"}
-            fetched = []
-
+        class Handler(serve.Handler):
             def log_message(self, *args):
                 pass
 
-            def end_headers(self):
-                Handler.fetched.append(self.path)
-                super().end_headers()
-
-        self.handler = Handler
-        self.httpd = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(Handler, directory=site))
+        self.httpd = serve.server(site, 0, Handler)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.httpd.server_port}/"
 

@@ -19,7 +19,6 @@ from playbook import (ANSWER, AUTHOR_ADDRESS, BARE, CARRY_OUT, CREDITS, DESIGN, 
                       TASKS_BUTTON, WORK)
 from xsession import wait_for  # noqa: E402
 
-ARGS = None
 OUTER = (FRAME[0] + FRAME[2], FRAME[1] + FRAME[3])
 
 
@@ -36,9 +35,14 @@ def outer_limit(start, limit, frame):
     return size
 
 
-class GameTest(unittest.TestCase):
+class Play:
+    """The player's steps, for a unittest.TestCase; `args` are the command line's."""
+
+    args = None
+
     def page(self, name, language="ru"):
-        return Page(self, ARGS.site, os.path.join(ARGS.artefacts, name), ARGS.scale, language)
+        a = self.args
+        return Page(self, a.site, os.path.join(a.artefacts, name), a.scale, language)
 
     # ---- Steps --------------------------------------------------------------------------
 
@@ -124,7 +128,8 @@ class GameTest(unittest.TestCase):
         game.keys(Keys.ENTER)  # Yes is the default button
         game.gone(title)
 
-    # ---- The tests ----------------------------------------------------------------------
+
+class GameTest(Play, unittest.TestCase):
 
     def test_closing_the_prologue_ends_the_game(self):
         game = self.page("close")
@@ -260,14 +265,14 @@ class GameTest(unittest.TestCase):
         game.screenshot("the-end-by-keys")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__)
+def main(doc=__doc__):
+    """Runs the tests of the calling module with the site, artefacts and scale given."""
+    parser = argparse.ArgumentParser(description=doc)
     parser.add_argument("--site", required=True)
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--scale", type=float, default=1)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    Play.args, rest = parser.parse_known_args()
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == "__main__":
