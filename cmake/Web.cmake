@@ -25,6 +25,7 @@ foreach(file IN LISTS pictures)
                      DEPENDS "${file}" VERBATIM)
 endforeach()
 foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;toolkit.css"
+        "assets/icon.png;icon.png"
         "toolkit/fonts/LiberationSans-Regular.ttf;fonts/LiberationSans-Regular.ttf"
         "toolkit/fonts/OFL.txt;fonts/OFL.txt")
   list(GET pair 0 from)

@@ -5,6 +5,7 @@ whole game by keys alone; at a device scale factor given on the command line. Sc
 every step stay in the artefacts folder."""
 
 import argparse
+import math
 import os
 import sys
 import unittest
@@ -164,6 +165,11 @@ class GameTest(Play, unittest.TestCase):
         self.acknowledge(game)
         game.window(CREDITS)
         self.assertEqual(game.geometry(CREDITS)[2:], outer(CREDITS))
+        # The picture in the screen pixels it takes, from the size drawn for this density.
+        self.assertEqual(game.js("return [...document.querySelectorAll('.win:not([hidden]) "
+                                 "canvas')].map(c => [c.width, c.height])"),
+                         [[math.ceil(150 * self.args.scale - 1e-6),
+                           math.ceil(145 * self.args.scale - 1e-6)]])
         game.screenshot("credits")
         for times in (1, 2):
             game.click(CREDITS, LINK)

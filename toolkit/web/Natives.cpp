@@ -140,6 +140,8 @@ class PageMeasurer : public TextMeasurer {
   mutable int pitch_ = 0;
 };
 
+bool PicturesComing();
+
 // Every native by its element's number, for the events that name them.
 std::map<int, NativeControl*> natives;
 
@@ -341,7 +343,7 @@ class ImageElement : public Element<NativeImage> {
   double PixelRatio() const override { return tk_ratio(); }
   void Paint() {
     const double ratio = PixelRatio();
-    if (!source_ || ratio == ratio_ || !window_.Visible() || !control_.Showing() ||
+    if (!source_ || PicturesComing() || ratio == ratio_ || !window_.Visible() || !control_.Showing() ||
         !InClientArea(&control_)) {
       return;
     }
@@ -467,17 +469,12 @@ class WebNatives : public Natives {
     measurer_.Reset();
     for (const auto& [name, code] : KeyNames) tk_key_name(name, code);
     tk_watch_ratio();
-    // The pictures come before the windows that show them are made.
-    int waiting = 0;
+    // The pictures come while the first window is up; they are drawn once they are all here.
     for (const FetchedFile& file : Files()) {
       if (fetched_.contains(file.bytes)) continue;
       fetched_.insert({file.bytes, true});
       tk_fetch_into(file.path, file.bytes, int(file.size));
-      ++waiting;
-    }
-    while (waiting > 0) {
-      const Event event = NextEvent();
-      if (event[0] == Fetched) --waiting;
+      ++fetching;
     }
   }
   void Stop() override { tk_stop(); }
@@ -525,6 +522,7 @@ class WebNatives : public Natives {
   }
 
   bool quitting = false;
+  int fetching = 0;  // pictures on their way
 
  private:
   PageMeasurer measurer_;
@@ -550,6 +548,16 @@ bool Fetch(std::span<const FetchedFile> files) {
 
 bool Quitting() { return TheNatives().quitting; }
 
+namespace {
+bool PicturesComing() { return TheNatives().fetching > 0; }
+
+void PaintPictures() {
+  for (const auto& [id, native] : natives) {
+    if (auto* image = dynamic_cast<ImageElement*>(native)) image->Paint();
+  }
+}
+}  // namespace
+
 void BoxAnswered(int id, int result) {
   const auto found = boxes.find(id);
   if (found != boxes.end()) found->second->Answered(result);
@@ -568,10 +576,11 @@ void HandleNextEvent() {
       BoxAnswered(e[1], e[2]);
       return;
     case Ratio:
-      for (const auto& [id, native] : natives) {
-        if (auto* image = dynamic_cast<ImageElement*>(native)) image->Paint();
-      }
+      PaintPictures();
       tk_watch_ratio();
+      return;
+    case Fetched:
+      if (--TheNatives().fetching == 0) PaintPictures();
       return;
     case Button:
       if (auto* button = dynamic_cast<ButtonElement*>(Find(e[1]))) button->Clicked();
