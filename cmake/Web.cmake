@@ -25,9 +25,7 @@ foreach(file IN LISTS pictures)
                      DEPENDS "${file}" VERBATIM)
 endforeach()
 foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;toolkit.css"
-        "assets/icon.png;icon.png"
-        "toolkit/fonts/LiberationSans-Regular.ttf;fonts/LiberationSans-Regular.ttf"
-        "toolkit/fonts/OFL.txt;fonts/OFL.txt")
+        "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt")
   list(GET pair 0 from)
   list(GET pair 1 to)
   list(APPEND copies "${site}/${to}")
@@ -35,6 +33,16 @@ foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;tool
                      COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/${from}" "${site}/${to}"
                      DEPENDS "${PROJECT_SOURCE_DIR}/${from}" VERBATIM)
 endforeach()
+# The window font with the letters the game uses, renamed as its licence asks of a changed
+# font, as WOFF2: a thirtieth of the whole font's bytes.
+find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(font "${site}/fonts/zulmara-sans.woff2")
+add_custom_command(OUTPUT "${font}"
+                   COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
+                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf" "${font}"
+                   DEPENDS toolkit/fonts/LiberationSans-Regular.ttf toolkit/web/web_font.py
+                   VERBATIM)
+list(APPEND copies "${font}")
 add_custom_target(site ALL DEPENDS ${copies})
 
 # `cmake --build build-web --target package`: zulmara-<version>-web.zip of the site.

@@ -10,7 +10,8 @@ import sys
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
-                      ".css": "text/css", ".html": "text/html; charset=utf-8"}
+                      ".css": "text/css", ".html": "text/html; charset=utf-8",
+                      ".woff2": "font/woff2"}
 
 
 def server(site, port=0, handler=Handler):

@@ -104,11 +104,11 @@ const Words& SystemWords() {
 
 // The keys the page names, in the toolkit's codes; character keys are their code points.
 constexpr std::pair<const char*, int> KeyNames[] = {
-    {"Tab", keys::Tab},         {"Enter", keys::Return},      {"NumpadEnter", keys::Enter},
-    {"Escape", keys::Escape},   {"Backspace", keys::Backspace}, {"Delete", keys::Delete},
-    {"Insert", keys::Insert},   {"PageUp", keys::PageUp},     {"PageDown", keys::PageDown},
-    {"ArrowUp", keys::Up},      {"ArrowDown", keys::Down},    {"ArrowLeft", keys::Left},
-    {"ArrowRight", keys::Right}, {"Home", keys::Home},        {"End", keys::End},
+    {"Tab", keys::Tab},          {"Enter", keys::Return},        {"NumpadEnter", keys::Enter},
+    {"Escape", keys::Escape},    {"Backspace", keys::Backspace}, {"Delete", keys::Delete},
+    {"Insert", keys::Insert},    {"PageUp", keys::PageUp},       {"PageDown", keys::PageDown},
+    {"ArrowUp", keys::Up},       {"ArrowDown", keys::Down},      {"ArrowLeft", keys::Left},
+    {"ArrowRight", keys::Right}, {"Home", keys::Home},           {"End", keys::End},
     {" ", keys::Space},
 };
 
@@ -343,8 +343,8 @@ class ImageElement : public Element<NativeImage> {
   double PixelRatio() const override { return tk_ratio(); }
   void Paint() {
     const double ratio = PixelRatio();
-    if (!source_ || PicturesComing() || ratio == ratio_ || !window_.Visible() || !control_.Showing() ||
-        !InClientArea(&control_)) {
+    if (!source_ || PicturesComing() || ratio == ratio_ || !window_.Visible() ||
+        !control_.Showing() || !InClientArea(&control_)) {
       return;
     }
     ratio_ = ratio;
@@ -508,7 +508,8 @@ class WebNatives : public Natives {
   }
   std::unique_ptr<NativeText> NewMemo(TControl&, NativeControl& parent, bool readOnly,
                                       bool verticalScrollBar) override {
-    return std::make_unique<TextElement>(tk_new_memo(IdOf(parent), readOnly, verticalScrollBar), parent);
+    return std::make_unique<TextElement>(tk_new_memo(IdOf(parent), readOnly, verticalScrollBar),
+                                         parent);
   }
   std::unique_ptr<NativeProgressBar> NewProgressBar(TControl&, NativeControl& parent) override {
     return std::make_unique<ProgressBar>(parent);
