@@ -199,6 +199,13 @@ class Page:
         g, o = self.geometry(title), self.geometry(other)
         self.drag(title, o[0] + o[2] + 8 - g[0], 0)
 
+    def press_button(self, title, label):
+        """Clicks the button of the window or box that says `label`."""
+        r = self.js(self.FIND + "const b = [...all[0].querySelectorAll('button')]"
+                    ".find(b => b.textContent === arguments[1]).getBoundingClientRect();"
+                    "return [b.left + b.width / 2, b.top + b.height / 2];", title, label)
+        self.click_page(*r)
+
     def close(self, title):
         """The close box in the window's title bar."""
         x, y, w, _ = self.geometry(title)

@@ -181,9 +181,23 @@ class GameTest(Play, unittest.TestCase):
         game.screenshot("the-end")
 
     def test_death_by_overwork(self):
+        """With the hub's question open, the task window still takes clicks, whose handlers
+        run before the question returns; then work to death."""
         game = self.page("overwork")
         self.to_the_hub(game)
-        for _ in range(9):
+        game.click(HUB, TASKS_BUTTON)
+        game.window(TASKS)
+        game.place_beside(TASKS, HUB)
+        game.click(HUB, WORK)
+        game.window("Работа")
+        self.assertTrue(game.js(game.FIND + "return all[0].inert", HUB), "the hub waits")
+        game.click_and_see(TASKS, CARRY_OUT, "Billy's shares while the hub asks")
+        self.assertIn("Пока заданий нет.", game.look(TASKS))
+        game.screenshot("task-during-question")
+        game.press_button("Работа", "Да")  # the keyboard went with the click to the tasks
+        game.gone("Работа")
+        self.assertFalse(game.js(game.FIND + "return all[0].inert", HUB))
+        for _ in range(8):
             self.ask_yes(game, WORK, "Работа")
             self.assertFalse(game.visible(MESSAGE))
         self.ask_yes(game, WORK, "Работа")

@@ -578,7 +578,6 @@ void HandleNextEvent() {
       return;
     case Ratio:
       PaintPictures();
-      tk_watch_ratio();
       return;
     case Fetched:
       if (--TheNatives().fetching == 0) PaintPictures();

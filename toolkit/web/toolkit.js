@@ -394,9 +394,22 @@ var Toolkit = (Module.toolkit = {
     g.drawImage(source, 0, 0, screenWidth, screenHeight);
   },
   watchRatio() {
+    // Zooming changes the viewport's size too; a density seen changed is told once.
+    if (!this.ratioSeen) {
+      this.ratioSeen = this.ratio();
+      addEventListener("resize", () => {
+        if (this.ratio() !== this.ratioSeen) {
+          this.ratioSeen = this.ratio();
+          this.post([this.RATIO]);
+        }
+      });
+    }
     const watch = () => {
       matchMedia(`(resolution: ${this.ratio()}dppx)`).addEventListener("change", () => {
-        this.post([this.RATIO]);
+        if (this.ratio() !== this.ratioSeen) {
+          this.ratioSeen = this.ratio();
+          this.post([this.RATIO]);
+        }
         watch();
       }, { once: true });
     };
