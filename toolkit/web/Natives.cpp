@@ -69,13 +69,15 @@ EM_JS(void, tk_draw_picture, (int id, const unsigned char* pixels, int w, int h,
   Module.toolkit.drawPicture(id, pixels, w, h, sw, sh);
 });
 EM_JS(int, tk_new_box, (const char* caption, const char* text, const char* buttons,
-                        int defaultButton, int escape, int closeBox, int modal, const char* close), {
+                        int defaultButton, int escape, int closeBox, int modal, const char* close,
+                        const char* icon), {
   const list = UTF8ToString(buttons).split("\n").map((b) => {
     const parts = b.split("\t");
     return [parts[0], +parts[1]];
   });
   return Module.toolkit.newBox(UTF8ToString(caption), UTF8ToString(text), list, defaultButton,
-                               escape, !!closeBox, !!modal, UTF8ToString(close));
+                               escape, !!closeBox, !!modal, UTF8ToString(close),
+                               UTF8ToString(icon));
 });
 EM_JS(void, tk_show_box, (int id), { Module.toolkit.showBox(id); });
 EM_JS(void, tk_close_box, (int id), { Module.toolkit.closeBox(id); });
@@ -411,8 +413,13 @@ class Box : public ModalWindow {
           WrapLines(request.text, CurrentNatives().Measurer(), tk_screen_width() / 2);
       for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
     }
+    const char* icon = (request.type & 0xF0) == MB_ICONQUESTION      ? "question"
+                       : (request.type & 0xF0) == MB_ICONHAND        ? "stop"
+                       : (request.type & 0xF0) == MB_ICONEXCLAMATION ? "warning"
+                       : (request.type & 0xF0) == MB_ICONASTERISK    ? "information"
+                                                                     : "";
     id_ = tk_new_box(request.caption.c_str(), text.c_str(), buttons.c_str(), defaultButton, escape,
-                     closeBox, owner_ == nullptr, words.close);
+                     closeBox, owner_ == nullptr, words.close, icon);
     boxes[id_] = this;
   }
   ~Box() override {

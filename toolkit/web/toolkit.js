@@ -419,7 +419,7 @@ var Toolkit = (Module.toolkit = {
   // ---- Boxes --------------------------------------------------------------------------
   // A box of the page: modal to the whole program (the page's own modal dialog), or modal
   // to one window, which the program makes inert meanwhile.
-  newBox(caption, text, buttons, defaultButton, escape, closeBox, modal, closeLabel) {
+  newBox(caption, text, buttons, defaultButton, escape, closeBox, modal, closeLabel, icon) {
     const box = document.createElement("dialog");
     box.className = "box";
     const title = document.createElement("div");
@@ -441,7 +441,7 @@ var Toolkit = (Module.toolkit = {
       title.append(close);
     }
     const message = document.createElement("div");
-    message.className = "message";
+    message.className = "message" + (icon ? " " + icon : "");
     message.id = "message-box-" + id;
     box.setAttribute("aria-describedby", message.id);
     message.textContent = text;
