@@ -45,26 +45,40 @@ if(BUILD_TESTING)
 
   # The behaviour suites from the same sources as on Linux, played through the driver on the
   # Windows API, each under Wine on an X server of its own, on a desktop of their own.
+  # Once more as on Windows 7: built without what later systems add (tests/windows/
+  # as_windows7.cpp stands in for its look-up), in a prefix where Wine reports Windows 7.
   set(suites_prefix "${CMAKE_BINARY_DIR}/wineprefix-suites")
-  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/wine-desktop.sh" "${ZULMARA_WINEPREFIX}"
-                          "${suites_prefix}" RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "tools/wine-desktop.sh failed")
-  endif()
+  set(suites7_prefix "${CMAKE_BINARY_DIR}/wineprefix-suites-win7")
+  set(as_windows7 "${PROJECT_SOURCE_DIR}/tests/windows/as_windows7.cpp")
+  foreach(prefix_and_version "${suites_prefix}" "${suites7_prefix};win7")
+    execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/wine-desktop.sh" "${ZULMARA_WINEPREFIX}"
+                            ${prefix_and_version} RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "tools/wine-desktop.sh failed")
+    endif()
+  endforeach()
   add_library(driver STATIC tests/driver/Driver.cpp tests/driver/Main.cpp
                             tests/driver/win32/Win32WindowSystem.cpp
                             tests/driver/win32/Windows.cpp)
   target_link_libraries(driver PUBLIC toolkit GTest::gtest PRIVATE oleacc oleaut32 ole32)
   function(windows_suite name)
-    add_executable(windows_${name} ${ARGN} "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
-    target_link_libraries(windows_${name} PRIVATE game driver)
-    add_test(NAME windows_${name}
-             COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/in_session.py"
-                     --prefix "${suites_prefix}" --artefacts "${CMAKE_BINARY_DIR}/artefacts/${name}"
-                     -- $<TARGET_FILE:windows_${name}>)
-    # One at a time: the programs of one Wine prefix share its desktop, where one window
-    # taking the keyboard takes it from every other program's.
-    set_tests_properties(windows_${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK wineprefix-suites)
+    foreach(variant "" _as_windows7)
+      set(suite windows_${name}${variant})
+      add_executable(${suite} ${ARGN} "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
+      target_link_libraries(${suite} PRIVATE game driver)
+      set(prefix "${suites_prefix}")
+      if(variant)
+        target_sources(${suite} PRIVATE "${as_windows7}")
+        set(prefix "${suites7_prefix}")
+      endif()
+      add_test(NAME ${suite}
+               COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/in_session.py"
+                       --prefix "${prefix}" --artefacts "${CMAKE_BINARY_DIR}/artefacts/${name}${variant}"
+                       -- $<TARGET_FILE:${suite}>)
+      # One at a time: the programs of one Wine prefix share its desktop, where one window
+      # taking the keyboard takes it from every other program's.
+      set_tests_properties(${suite} PROPERTIES TIMEOUT 600 RESOURCE_LOCK "${prefix}")
+    endforeach()
   endfunction()
   foreach(suite prologue hub tasks credits playthrough keyboard)
     windows_suite(${suite}_tests tests/${suite}_test.cpp)
@@ -74,6 +88,9 @@ if(BUILD_TESTING)
   windows_suite(accessibility_tests tests/windows/accessibility_test.cpp)
   set_tests_properties(windows_random_play_tests PROPERTIES ENVIRONMENT
                        "ZULMARA_RANDOM_SEED=1;ZULMARA_RANDOM_SEQUENCES=200")
+  # Where only the density's look-up differs, fewer players, of other seeds.
+  set_tests_properties(windows_random_play_tests_as_windows7 PROPERTIES ENVIRONMENT
+                       "ZULMARA_RANDOM_SEED=1001;ZULMARA_RANDOM_SEQUENCES=50")
   add_test(NAME windows_bare_win32
            COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/bare_win32_test.py"
                    --exe $<TARGET_FILE:bench_bare_win32> --prefix "${ZULMARA_WINEPREFIX}"
@@ -89,9 +106,26 @@ if(BUILD_TESTING)
                      --artefacts "${CMAKE_BINARY_DIR}/artefacts/game-${dpi}")
     set_tests_properties(windows_game_${dpi} PROPERTIES TIMEOUT 300)
   endforeach()
+  add_executable(zulmara_as_windows7 WIN32 shell/main.cpp "${as_windows7}"
+                                           "${CMAKE_BINARY_DIR}/shell/Zulmara.rc")
+  target_link_libraries(zulmara_as_windows7 PRIVATE game)
+  foreach(dpi 96 144)
+    add_test(NAME windows_game_as_windows7_${dpi}
+             COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/game_test.py"
+                     --exe $<TARGET_FILE:zulmara_as_windows7> --prefix "${ZULMARA_WINEPREFIX}"
+                     --dpi ${dpi} --windows-version win7
+                     --artefacts "${CMAKE_BINARY_DIR}/artefacts/game-as-windows7-${dpi}")
+    set_tests_properties(windows_game_as_windows7_${dpi} PROPERTIES TIMEOUT 300)
+  endforeach()
+
+  # Every function the program imports is one that Windows 7 SP1 has.
+  add_test(NAME windows_imports
+           COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/imports_test.py"
+                   --objdump "${CMAKE_OBJDUMP}" --exe $<TARGET_FILE:zulmara>
+                   --newer "${PROJECT_SOURCE_DIR}/tests/windows/newer-than-windows7.txt")
   # One wineserver serves a prefix, its desktop on the display of the program that started it:
-  # the tests in the build's own prefix take turns (the other densities run in copies of it).
-  set_tests_properties(windows_jpeg_tests windows_text_tests windows_bare_win32 windows_game_96
+  # the tests in the build's own prefix take turns (the game's tests run in copies of it).
+  set_tests_properties(windows_jpeg_tests windows_text_tests windows_bare_win32
                        PROPERTIES RESOURCE_LOCK wineprefix)
 
   # The resources as windres compiles them, and as the packaged program carries them.
@@ -115,4 +149,18 @@ if(BUILD_TESTING)
                    --prefix "${CMAKE_BINARY_DIR}/installer-prefix"
                    --artefacts "${CMAKE_BINARY_DIR}/artefacts/installer")
   set_tests_properties(windows_installer PROPERTIES FIXTURES_REQUIRED windows_installer TIMEOUT 600)
+  # The installer on Windows 7: it imports nothing later (nor does the uninstaller, which it
+  # writes from the same stub), and it installs, starts and uninstalls the game there.
+  add_test(NAME windows_installer_imports
+           COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/imports_test.py"
+                   --objdump "${CMAKE_OBJDUMP}" --exe "${package_dir}/${ZULMARA_WINDOWS_PACKAGE}.exe"
+                   --newer "${PROJECT_SOURCE_DIR}/tests/windows/newer-than-windows7.txt")
+  add_test(NAME windows_installer_as_windows7
+           COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/installer_test.py"
+                   --installer "${package_dir}/${ZULMARA_WINDOWS_PACKAGE}.exe"
+                   --version ${PROJECT_VERSION} --template "${ZULMARA_WINEPREFIX}"
+                   --prefix "${CMAKE_BINARY_DIR}/installer-prefix-win7" --windows-version win7
+                   --artefacts "${CMAKE_BINARY_DIR}/artefacts/installer-win7")
+  set_tests_properties(windows_installer_imports windows_installer_as_windows7 PROPERTIES
+                       FIXTURES_REQUIRED windows_installer TIMEOUT 600)
 endif()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core.h"
+#include "Geometry.h"
 
 class TApplication;
 class TControl;
@@ -18,16 +19,6 @@ class TJPEGImage;
 enum TColor : std::uint32_t;
 
 namespace toolkit {
-
-struct Rect {
-  int left = 0, top = 0, width = 0, height = 0;
-  bool Contains(int x, int y) const {
-    return x >= left && y >= top && x < left + width && y < top + height;
-  }
-};
-struct Margins {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
 
 // The window font's measures: the line pitch and the advance of one line of text.
 class TextMeasurer {

@@ -8,12 +8,13 @@ reaches the desktop's URL handler through the shell and Wine's browser bridge, a
 ends the program with 0. Wine draws the windows' frames itself: the X window is the outer
 window, the client area inside it.
 
-With --dpi, on a desktop of that density (a copy of the prefix set to it): the windows keep
+With --dpi, on a desktop of that density (in a copy of the prefix, set to it): the windows keep
 their designs' sizes in window pixels, each the design's times dpi/96 in screen pixels,
-rounded as the program rounds them. Screenshots of the main steps stay in the artefacts.
+rounded as the program rounds them. With --windows-version, Wine reports that Windows to the
+program. Screenshots of the main steps stay in the artefacts.
 
     game_test.py --exe build-win/shell/zulmara.exe --prefix build-win/wineprefix --artefacts DIR
-                 [--dpi 192] [unittest options, e.g. a test's name]
+                 [--dpi 192] [--windows-version win7] [unittest options, e.g. a test's name]
 """
 
 import argparse
@@ -229,10 +230,10 @@ class Reporting(playbook.Reporting):
         return session.describe() if session is not None else "(no session)"
 
 
-def prefix_at_density(dpi):
-    """The build's prefix, or at another density a copy of it set to that (about 3 s)."""
-    if dpi == 96:
-        return OPTIONS.prefix
+def prefix_for(dpi, version):
+    """A copy of the build's prefix set to the density, and to the Windows version Wine reports
+    to the programs where one is asked for (about 3 s): a test's own, whose Wine server no
+    other test starts or ends."""
     prefix = os.path.join(OPTIONS.artefacts, "wineprefix")
     shutil.rmtree(prefix, ignore_errors=True)
     subprocess.run(["cp", "-a", OPTIONS.prefix, prefix], check=True)
@@ -241,6 +242,9 @@ def prefix_at_density(dpi):
     subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                     "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=env, capture_output=True,
                    check=True)
+    if version is not None:
+        subprocess.run(["wine", "winecfg", "/v", version], env=env, capture_output=True,
+                       check=True)
     subprocess.run(["wineserver", "-w"], env=env, check=True)
     return prefix
 
@@ -252,17 +256,17 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--dpi", type=int, default=96)
+    parser.add_argument("--windows-version", help="the Windows Wine reports, win7 say")
     OPTIONS, rest = parser.parse_known_args()
     for name in ("exe", "prefix", "artefacts"):
         setattr(OPTIONS, name, os.path.abspath(getattr(OPTIONS, name)))
     os.makedirs(OPTIONS.artefacts, exist_ok=True)
-    PREFIX = prefix_at_density(OPTIONS.dpi)
+    PREFIX = prefix_for(OPTIONS.dpi, OPTIONS.windows_version)
     try:
         runner = unittest.TextTestRunner(resultclass=Reporting, verbosity=2)
         result = unittest.main(argv=[sys.argv[0]] + rest, testRunner=runner, exit=False).result
     finally:
-        if PREFIX != OPTIONS.prefix:
-            shutil.rmtree(PREFIX, ignore_errors=True)
+        shutil.rmtree(PREFIX, ignore_errors=True)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 

@@ -1,10 +1,12 @@
 """The Windows installer under Wine, in a prefix of its own: a silent install puts zulmara.exe
 and its uninstaller in Program Files, a Start-menu shortcut and an entry in the installed
 programs; the installed program opens its window and ends with 0 when it is closed; a silent
-uninstall leaves no file, shortcut or registry key of it. Prints how long each step took.
+uninstall leaves no file, shortcut or registry key of it. Prints how long each step took. With
+--windows-version, Wine reports that Windows (win7, say) to the installer and what it starts.
 
     installer_test.py --installer Zulmara-1.0.0-win64.exe --version 1.0.0
                       --template build-win/wineprefix --prefix DIR --artefacts DIR
+                      [--windows-version win7]
 
 The prefix is a copy of the build's own (cp -a, about a second) rather than a new wineboot
 (about 20 s): the same freshly made, never installed-into prefix, with its fonts.
@@ -57,6 +59,10 @@ class Installer(unittest.TestCase):
         self.env = {**os.environ, "WINEPREFIX": OPTIONS.prefix, "WINEDEBUG": "-all",
                     "LANG": "C.UTF-8"}
         self.env.pop("DISPLAY", None)  # the silent steps show nothing
+        if OPTIONS.windows_version:
+            subprocess.run(["wine", "winecfg", "/v", OPTIONS.windows_version], env=self.env,
+                           capture_output=True, timeout=WAIT, check=True)
+            subprocess.run(["wineserver", "--wait"], env=self.env, timeout=WAIT, check=True)
 
     def wine(self, *command):
         """Runs a program in the prefix and waits for the prefix's wineserver to end, which
@@ -141,6 +147,7 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     for name in ("installer", "version", "template", "prefix", "artefacts"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--windows-version", help="the Windows Wine reports, win7 say")
     OPTIONS, rest = parser.parse_known_args()
     for name in ("installer", "template", "prefix", "artefacts"):
         setattr(OPTIONS, name, os.path.abspath(getattr(OPTIONS, name)))

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/win32/Native.h"
+#include "toolkit/win32/Api.h"
 
 namespace {
 

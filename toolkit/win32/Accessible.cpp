@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "toolkit/win32/Native.h"
+#include "toolkit/win32/Api.h"
 
 namespace toolkit::win32 {
 namespace {
@@ -138,8 +138,8 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                         VARIANT child) override {
     if (const AccessibleItem* item = Item(child)) {
-      const int dpi = int(GetDpiForWindow(window_));
-      POINT corner{MulDiv(item->place.x, dpi, 96), MulDiv(item->place.y, dpi, 96)};
+      const int dpi = DpiOf(window_);
+      POINT corner{MulDiv(item->place.left, dpi, 96), MulDiv(item->place.top, dpi, 96)};
       ClientToScreen(window_, &corner);
       *left = corner.x;
       *top = corner.y;
@@ -158,7 +158,7 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* at) override {
     const HRESULT system = system_->accHitTest(x, y, at);
     if (system != S_OK || at->vt != VT_I4 || at->lVal != CHILDID_SELF) return system;
-    const int dpi = int(GetDpiForWindow(window_));
+    const int dpi = DpiOf(window_);
     POINT point{x, y};
     ScreenToClient(window_, &point);
     const int designX = MulDiv(point.x, 96, dpi), designY = MulDiv(point.y, 96, dpi);

@@ -7,7 +7,7 @@
 #include "toolkit/Keys.h"
 #include "toolkit/Native.h"
 #include "toolkit/Platform.h"
-#include "toolkit/win32/Native.h"
+#include "toolkit/win32/Api.h"
 #include "toolkit/win32/Natives.h"
 
 namespace toolkit {
@@ -86,10 +86,7 @@ class Win32Window : public NativeWindow {
   void Repaint() override { window_.Repaint(); }
   void SetCaption(const String& caption) override { window_.SetCaption(caption); }
   void SetClientSize(int width, int height) override { window_.SetClientSize(width, height); }
-  Margins Frame() const override {
-    const win32::Margins m = window_.Frame();
-    return {m.left, m.top, m.right, m.bottom};
-  }
+  Margins Frame() const override { return window_.Frame(); }
   Rect Screen() const override {
     return {0, 0, MulDiv(GetSystemMetrics(SM_CXSCREEN), 96, window_.Dpi()),
             MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, window_.Dpi())};
@@ -221,12 +218,11 @@ class Win32Label : public NativeLabel, public Drawn {
     const int descent = pitch - win32::WindowFont::Ascent();
     int top = bounds_.top;
     for (const String& line : lines_) {
-      canvas.Text({bounds_.left, bounds_.top, bounds_.width, bounds_.height}, bounds_.left,
-                  top + pitch - descent, line, ColourOf(color_), underline_);
+      canvas.Text(bounds_, bounds_.left, top + pitch - descent, line, ColourOf(color_), underline_);
       top += pitch;
     }
     if (window_.FocusedLabel() == this && window_.FocusShown()) {
-      canvas.FocusRect({bounds_.left, bounds_.top, bounds_.width, bounds_.height});
+      canvas.FocusRect(bounds_);
     }
   }
 
@@ -254,8 +250,7 @@ class Win32Image : public NativeImage, public Drawn {
     if (!source_) return;
     const TJPEGImage& picture = source_(PixelRatio());
     if (picture.Empty()) return;
-    canvas.Picture({bounds_.left, bounds_.top, bounds_.width, bounds_.height}, picture.Pixels(),
-                   picture.Width(), picture.Height());
+    canvas.Picture(bounds_, picture.Pixels(), picture.Width(), picture.Height());
   }
 
  private:
@@ -276,7 +271,7 @@ class Win32Control : public Native {
   ~Win32Control() override { window_.Remove(static_cast<NativeControl*>(this)); }
   HWND Handle() const { return control_.Handle(); }
   Win32Window& Window() const { return window_; }
-  void SetBounds(const Rect& b) override { control_.SetBounds({b.left, b.top, b.width, b.height}); }
+  void SetBounds(const Rect& b) override { control_.SetBounds(b); }
   void SetVisible(bool visible) override { control_.SetVisible(visible); }
   void SetEnabled(bool enabled) override { control_.SetEnabled(enabled); }
   void Focus(bool) override {
@@ -315,9 +310,8 @@ class Win32ProgressBar : public Win32Control<NativeProgressBar> {
 std::vector<win32::AccessibleItem> Win32Window::Accessible() const {
   std::vector<win32::AccessibleItem> items;
   for (const Drawn* drawn : drawn_) {
-    const toolkit::Rect place = drawn->control_.BoundsInForm();
     win32::AccessibleItem item;
-    item.place = {place.left, place.top, place.width, place.height};
+    item.place = drawn->control_.BoundsInForm();
     item.shown = drawn->visible_ && window_.Visible();
     if (auto* label = dynamic_cast<const TLabel*>(&drawn->control_)) {
       item.name = label->Caption;

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "toolkit/Keys.h"
-#include "toolkit/win32/Native.h"
+#include "toolkit/win32/Api.h"
 
 namespace driver::win32 {
 namespace {
@@ -132,7 +132,7 @@ void Flush() {
   }
 }
 
-int Dpi(Handle window) { return int(GetDpiForWindow(H(window))); }
+int Dpi(Handle window) { return toolkit::win32::DpiOf(H(window)); }
 bool Enabled(Handle window) { return IsWindowEnabled(H(window)) != FALSE; }
 bool Visible(Handle window) { return IsWindowVisible(H(window)) != FALSE; }
 

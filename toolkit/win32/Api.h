@@ -20,20 +20,24 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/Geometry.h"
+
 namespace toolkit::win32 {
 
 std::wstring Utf16(std::string_view utf8);
 std::string Utf8(std::wstring_view utf16);
 
-struct Margins {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool Contains(int px, int py) const {
-    return px >= x && py >= y && px < x + width && py < y + height;
-  }
-};
+// ---- What later systems add -------------------------------------------------------------
+// The program starts on Windows 7 SP1: what later systems add is looked up when it runs.
+
+// A function of a system DLL that not every Windows the program starts on has, or nullptr.
+// The DLL comes from the system's own folder only.
+void* Newer(const wchar_t* dll, const char* name);
+// The screen's density where the window is, in dots per inch: the window's own (Windows 10
+// 1607 and later), its monitor's (8.1), or the whole system's.
+int DpiOf(HWND window);
+// The outer rectangle around a client rectangle, for a window of these styles at `dpi`.
+RECT OuterOf(RECT client, DWORD style, DWORD exStyle, int dpi);
 
 // The window font: the system's 8-point "MS Sans Serif" where it has Cyrillic letters,
 // otherwise the font the program carries, 11 pixels high; lines 13 pixels apart either way.

@@ -1,4 +1,4 @@
-#include "toolkit/win32/Native.h"
+#include "toolkit/win32/Api.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -32,6 +32,51 @@ std::string Utf8(std::wstring_view utf16) {
 namespace {
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+template <class Function>
+Function* Lookup(const wchar_t* dll, const char* name) {
+  return reinterpret_cast<Function*>(Newer(dll, name));
+}
+
+}  // namespace
+
+// ---- Density ----------------------------------------------------------------------------
+
+int DpiOf(HWND window) {
+  using ForWindow = UINT WINAPI(HWND);
+  static ForWindow* const forWindow = Lookup<ForWindow>(L"user32.dll", "GetDpiForWindow");
+  if (forWindow != nullptr) return int(forWindow(window));
+  // shcore's MONITOR_DPI_TYPE: MDT_EFFECTIVE_DPI is 0.
+  using ForMonitor = HRESULT WINAPI(HMONITOR, int, UINT*, UINT*);
+  static ForMonitor* const forMonitor = Lookup<ForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+  UINT x = 0, y = 0;
+  if (forMonitor != nullptr &&
+      forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y) == S_OK) {
+    return int(x);
+  }
+  static const int system = [] {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+  }();
+  return system;
+}
+
+// Without the system's frames at a density, the frame at the system's one: before Windows 10
+// 1607 the system draws them at that.
+RECT OuterOf(RECT client, DWORD style, DWORD exStyle, int dpi) {
+  using ForDpi = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
+  static ForDpi* const forDpi = Lookup<ForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (forDpi != nullptr) {
+    forDpi(&client, style, FALSE, exStyle, UINT(dpi));
+  } else {
+    AdjustWindowRectEx(&client, style, FALSE, exStyle);
+  }
+  return client;
+}
+
+namespace {
 
 // ---- The window font --------------------------------------------------------------------
 
@@ -128,7 +173,8 @@ void Canvas::Text(const Rect& clip, int x, int baseline, std::string_view utf8, 
                   bool underline) {
   const std::wstring text = Utf16(utf8);
   const int saved = SaveDC(dc_);
-  IntersectClipRect(dc_, Px(clip.x), Px(clip.y), Px(clip.x + clip.width), Px(clip.y + clip.height));
+  IntersectClipRect(dc_, Px(clip.left), Px(clip.top), Px(clip.left + clip.width),
+                    Px(clip.top + clip.height));
   SelectObject(dc_, WindowFont::At(dpi_, underline));
   SetTextColor(dc_, colour);
   SetBkMode(dc_, TRANSPARENT);
@@ -169,14 +215,15 @@ void Canvas::Picture(const Rect& place, std::span<const unsigned char> rgb, int 
   // Each screen pixel the average of what it covers, where the picture is scaled.
   const int mode = SetStretchBltMode(dc_, HALFTONE);
   SetBrushOrgEx(dc_, 0, 0, nullptr);
-  StretchDIBits(dc_, Px(place.x), Px(place.y), Px(place.x + place.width) - Px(place.x),
-                Px(place.y + place.height) - Px(place.y), 0, 0, width, height, bgr.data(), &info,
-                DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc_, Px(place.left), Px(place.top), Px(place.left + place.width) - Px(place.left),
+                Px(place.top + place.height) - Px(place.top), 0, 0, width, height, bgr.data(),
+                &info, DIB_RGB_COLORS, SRCCOPY);
   SetStretchBltMode(dc_, mode);
 }
 
 void Canvas::FocusRect(const Rect& place) {
-  const RECT r{Px(place.x), Px(place.y), Px(place.x + place.width), Px(place.y + place.height)};
+  const RECT r{Px(place.left), Px(place.top), Px(place.left + place.width),
+               Px(place.top + place.height)};
   DrawFocusRect(dc_, &r);
 }
 
@@ -269,7 +316,7 @@ Window::~Window() {
   DestroyWindow(hwnd_);
 }
 
-int Window::Dpi() const { return int(GetDpiForWindow(hwnd_)); }
+int Window::Dpi() const { return DpiOf(hwnd_); }
 
 void Window::SetCaption(std::string_view caption) { SetWindowTextW(hwnd_, Utf16(caption).c_str()); }
 
@@ -281,8 +328,7 @@ std::string Window::Caption() const {
 
 Margins Window::Frame() const {
   const int dpi = Dpi();
-  RECT outer{0, 0, 0, 0};
-  AdjustWindowRectExForDpi(&outer, FormStyle, FALSE, FormExStyle, UINT(dpi));
+  const RECT outer = OuterOf({0, 0, 0, 0}, FormStyle, FormExStyle, dpi);
   return {Design(-outer.left, dpi), Design(-outer.top, dpi), Design(outer.right, dpi),
           Design(outer.bottom, dpi)};
 }
@@ -296,8 +342,8 @@ void Window::SetClientSize(int width, int height) {
 // The outer size for the client size at the window's density; the top-left corner stays.
 void Window::Resize() {
   const int dpi = Dpi();
-  RECT outer{0, 0, MulDiv(clientWidth_, dpi, 96), MulDiv(clientHeight_, dpi, 96)};
-  AdjustWindowRectExForDpi(&outer, FormStyle, FALSE, FormExStyle, UINT(dpi));
+  const RECT outer = OuterOf({0, 0, MulDiv(clientWidth_, dpi, 96), MulDiv(clientHeight_, dpi, 96)},
+                             FormStyle, FormExStyle, dpi);
   SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -491,8 +537,8 @@ Control::~Control() {
 void Control::SetBounds(const Rect& b) {
   const int dpi = window_.Dpi();
   const auto px = [&](int v) { return MulDiv(v, dpi, 96); };
-  SetWindowPos(hwnd_, nullptr, px(b.x), px(b.y), px(b.x + b.width) - px(b.x),
-               px(b.y + b.height) - px(b.y), SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, px(b.left), px(b.top), px(b.left + b.width) - px(b.left),
+               px(b.top + b.height) - px(b.top), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Control::SetText(std::string_view text) {
