@@ -45,7 +45,7 @@ class Server:
         self.httpd.server_close()
 
 
-def chromium(scale=1, language="ru", size=(1024, 768)):
+def chromium(scale=1, language="ru", size=(1024, 768), scripts=True):
     """Headless Chromium with a fresh profile, at a device scale factor, in a language."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -58,7 +58,10 @@ def chromium(scale=1, language="ru", size=(1024, 768)):
                      # Nothing leaves the machine: the author's address resolves nowhere.
                      "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"]:
         options.add_argument(argument)
-    options.add_experimental_option("prefs", {"intl.accept_languages": language})
+    prefs = {"intl.accept_languages": language}
+    if not scripts:
+        prefs["profile.managed_default_content_settings.javascript"] = 2
+    options.add_experimental_option("prefs", prefs)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.profile = profile
@@ -68,7 +71,7 @@ def chromium(scale=1, language="ru", size=(1024, 768)):
 class Page:
     """The game's page in the browser, with the player in front of it."""
 
-    def __init__(self, test, site, artefacts, scale=1, language="ru"):
+    def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True):
         self.test = test
         self.artefacts = artefacts
         shutil.rmtree(artefacts, ignore_errors=True)
@@ -78,7 +81,7 @@ class Page:
         self.trace_file = open(os.path.join(artefacts, "trace.txt"), "w")
         self.server = Server(site)
         test.addCleanup(self.server.stop)
-        self.d = chromium(scale, language)
+        self.d = chromium(scale, language, scripts=scripts)
         test.addCleanup(self.stop)
         test.game = self
         self.d.get(self.server.url)

@@ -41,9 +41,9 @@ class Play:
 
     args = None
 
-    def page(self, name, language="ru"):
+    def page(self, name, language="ru", scripts=True):
         a = self.args
-        return Page(self, a.site, os.path.join(a.artefacts, name), a.scale, language)
+        return Page(self, a.site, os.path.join(a.artefacts, name), a.scale, language, scripts)
 
     # ---- Steps --------------------------------------------------------------------------
 
@@ -138,6 +138,23 @@ class GameTest(Play, unittest.TestCase):
         game.close(PROLOGUE)
         self.assertEqual(game.exit_code(), 0)
         game.screenshot("the-end")
+
+    def test_a_page_without_scripts_says_so(self):
+        game = self.page("no-scripts", scripts=False)
+        wait_for("the page", lambda: game.d.find_element("tag name", "body").text, WAIT)
+        self.assertIn("Для игры нужен JavaScript", game.d.find_element("tag name", "body").text)
+        game.screenshot("no-scripts")
+
+    def test_a_browser_without_webassembly_says_so(self):
+        game = self.page("no-webassembly")
+        # As a browser without it: the page asks before it loads the game.
+        game.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                               {"source": "delete window.WebAssembly"})
+        game.d.get(game.server.url)
+        wait_for("the page's words", lambda: "WebAssembly" in game.js(
+            "return document.body.innerText"), WAIT)
+        self.assertFalse(game.windows(PROLOGUE))
+        game.screenshot("no-webassembly")
 
     def test_winning_play_to_game_over(self):
         game = self.page("win")
