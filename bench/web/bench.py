@@ -88,9 +88,9 @@ def main():
           f"| {statistics.median(bare):10.1f} | {statistics.median(ratios):6.1f} |")
     print(f"| {'fetched before the first window, KiB':44} | {raw / 1024:10.1f} | {'':10} | {'':6} |")
     print(f"| {'  the same, gzip -6, KiB':44} | {packed / 1024:10.1f} | {'':10} | {'':6} |")
-    print(f"| {'zulmara.wasm, KiB (gzip -6)':44} | {os.path.getsize(wasm) / 1024:10.1f} "
+    print(f"| {'zulmara.wasm, KiB':44} | {os.path.getsize(wasm) / 1024:10.1f} "
           f"| {'':10} | {'':6} |")
-    print(f"| {'':44} | {wasm_packed / 1024:10.1f} | {'':10} | {'':6} |")
+    print(f"| {'  the same, gzip -6, KiB':44} | {wasm_packed / 1024:10.1f} | {'':10} | {'':6} |")
     print(f"| {'the whole site, KiB':44} | {site / 1024:10.1f} | {'':10} | {'':6} |")
     print("Fetched before the first window: " + ", ".join(files))
 
