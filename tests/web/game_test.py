@@ -274,15 +274,19 @@ class GameTest(Play, unittest.TestCase):
             game.keys(" ")  # Space presses a button as Enter does
             self.acknowledge(game)
 
-        def ask(button, title):
+        def ask(button, title, answer=Keys.ENTER):
             game.switch_to(HUB)
+            stats = game.look(HUB)
             game.choose(button)
             game.window(title)
             self.assertEqual(game.js("return [...document.querySelectorAll('dialog[open] .buttons button')]"
                                      ".map(b => b.textContent)"), ["Yes", "No"])
-            game.keys(Keys.ENTER)
+            game.keys(answer)
             game.gone(title)
+            if answer == Keys.ESCAPE:
+                self.assertEqual(game.look(HUB), stats)
 
+        ask("Поесть/поспать", "Поесть/поспать", Keys.ESCAPE)  # Esc says no: nothing changes
         for move, *what in READY_FOR_THE_DEVIL:
             if move == "task":
                 task()

@@ -390,7 +390,7 @@ class Box : public ModalWindow {
       case MB_YESNO:
         buttons = String(words.yes) + "\t6\n" + words.no + "\t7";
         defaultButton = IDYES;
-        escape = 0;  // no close box and no Esc, as the system's Yes/No box
+        escape = IDNO;  // Esc says no; no close box, as the system's Yes/No box
         closeBox = false;
         break;
       case MB_YESNOCANCEL:
