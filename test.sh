@@ -18,3 +18,9 @@ cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.c
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure -j "$(nproc)"
+# The web version from the same source, built with Emscripten (libjpeg too, from Debian's
+# source) and played in headless Chromium.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+emcmake cmake -S . -B build-web -G Ninja -DBUILD_TESTING=ON
+cmake --build build-web
+ctest --test-dir build-web --output-on-failure -j "$(nproc)"

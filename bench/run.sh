@@ -2,7 +2,8 @@
 # Measures the built game beside a bare Qt program on a private Xvfb and prints one table:
 # start-up, peak memory, idle CPU, the level-up's timing and the executable's size. Then, on the
 # same server, the Windows program under Wine beside a bare Win32 one, in a second table:
-# start-up with a cold and a warm Wine server, and the executable's size.
+# start-up with a cold and a warm Wine server, and the executable's size. Last, the web version
+# in headless Chromium beside a bare page (bench/web/).
 # Run it on a quiet machine: other work skews the times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,3 +61,11 @@ prefix=$WINEPREFIX
   --stripped-bare "$(stat -c %s "$work/bare_win32.exe")" \
   --imports-game "$(imports "$work/zulmara.exe")" \
   --imports-bare "$(imports "$work/bare_win32.exe")" "$@"
+
+# The web version in headless Chromium: its start against a bare page of one empty window, the
+# bytes before its first window, and its sizes. Built as test.sh builds it.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+build_web=${WEB_BUILD_DIR:-build-web}
+[ -f "$build_web/build.ninja" ] || emcmake cmake -S . -B "$build_web" -G Ninja >/dev/null
+nice cmake --build "$build_web" --target zulmara site >/dev/null
+/usr/bin/python3 bench/web/bench.py "$build_web/site"

@@ -21,10 +21,17 @@ function(_embed target symbol picture)
   endforeach()
   string(REPLACE ";" "|" inputs "${files}")  # one argument on the command line
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp")
+  # In a web page the JPEG pictures are files of the site that the page fetches: the program
+  # carries only their headers and room for them (cmake/Web.cmake puts them into the site).
+  set(fetched OFF)
+  if(EMSCRIPTEN AND picture AND files MATCHES "\\.jpg(;|$)")
+    set(fetched ON)
+    set_property(GLOBAL APPEND PROPERTY ZULMARA_SITE_PICTURES ${files})
+  endif()
   add_custom_command(
     OUTPUT "${out}"
     COMMAND "${CMAKE_COMMAND}" -DSYMBOL=${symbol} -DINPUTS=${inputs} -DPICTURE=${picture}
-            -DOUTPUT=${out} -P "${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake"
+            -DFETCHED=${fetched} -DOUTPUT=${out} -P "${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake"
     DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake"
     COMMENT "Embedding ${symbol}"
     VERBATIM)

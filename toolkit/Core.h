@@ -80,6 +80,16 @@ class Property {
   Owner* owner_;
 };
 
+// Two properties compared by their values (`Position == Min`): one exact candidate, where
+// clang would otherwise find each side's comparison with the other converted, and stop.
+template <auto Get1, auto Set1, auto Get2, auto Set2>
+requires std::same_as < typename Property<Get1, Set1>::Type,
+typename Property<Get2, Set2>::Type >
+    bool operator==(const Property<Get1, Set1>& a, const Property<Get2, Set2>& b) {
+  using Type = typename Property<Get1, Set1>::Type;
+  return Type(a) == Type(b);
+}
+
 // An event handler as a form's design names it: a method of the form that owns the control
 // (`.OnClick = &TForm1::Button1Click`), bound when the event fires. Tests may use lambdas.
 template <class... Args>

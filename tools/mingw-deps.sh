@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Builds the Windows build's libraries with MinGW-w64 into <build-dir>/deps, once: libjpeg from
-# Debian's own libjpeg-turbo source package, GoogleTest from Debian's googletest sources in
-# /usr/src/googletest. Both static, installed as CMake finds them: deps/<name>/install.
-# Called when the Windows build is configured (cmake/Windows.cmake); a finished library is
-# left as it is.
-# Usage: mingw-deps.sh <build-dir>
+# Builds a cross build's libraries into <build-dir>/deps, once: libjpeg from Debian's own
+# libjpeg-turbo source package, and for Windows GoogleTest from Debian's googletest sources in
+# /usr/src/googletest. Static, installed as CMake finds them: deps/<name>/install.
+# Called when the Windows build (cmake/Windows.cmake) or, with "web", the web build
+# (cmake/WebLibraries.cmake) is configured; a finished library is left as it is.
+# Usage: mingw-deps.sh <build-dir> [web]
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: $0 <build-dir>" >&2; exit 2; }
+[ $# -eq 1 ] || [ $# -eq 2 ] && [ "${2:-web}" = web ] || { echo "usage: $0 <build-dir> [web]" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
+target=${2:-mingw}
 mkdir -p "$1/deps"
 deps=$(cd "$1/deps" && pwd)
-for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix nasm:nasm \
-  dpkg-source:dpkg-dev ninja:ninja-build; do
+if [ "$target" = web ]; then
+  # Emscripten's own toolchain file, as emcmake gives it; its linker needs Debian's Node modules.
+  toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  needed="emcc:emscripten dpkg-source:dpkg-dev ninja:ninja-build"
+  platform=WebAssembly
+else
+  toolchain=$root/cmake/mingw-w64-x86_64.cmake
+  needed="x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix nasm:nasm dpkg-source:dpkg-dev ninja:ninja-build"
+  platform=MinGW
+  [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "needs googletest" >&2; exit 1; }
+fi
+for tool in $needed; do
   command -v "${tool%%:*}" >/dev/null || { echo "needs ${tool#*:}" >&2; exit 1; }
 done
-[ -f /usr/src/googletest/CMakeLists.txt ] || { echo "needs googletest" >&2; exit 1; }
 
 seconds() { local ms=$((($(date +%s%N) - $1) / 1000000)); printf '%d.%03d s' $((ms / 1000)) $((ms % 1000)); }
 
@@ -27,11 +37,22 @@ build() {
   rm -rf "$deps/$name"
   cmake -S "$source" -B "$deps/$name/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps/$name/install" -Wno-dev "$@" >/dev/null
-  nice -n 10 cmake --build "$deps/$name/build" >"$deps/$name/build.log" ||
-    { tail -n 30 "$deps/$name/build.log" >&2; exit 1; }
-  cmake --install "$deps/$name/build" >/dev/null
+  if [ "$target" = web ] && [ "$name" = libjpeg-turbo ]; then
+    # The library alone, without libjpeg-turbo's programs: Emscripten's compiler starts
+    # slowly, and the programs would double the build's time.
+    nice -n 10 cmake --build "$deps/$name/build" --target jpeg-static >"$deps/$name/build.log" ||
+      { tail -n 30 "$deps/$name/build.log" >&2; exit 1; }
+    mkdir -p "$deps/$name/install/lib" "$deps/$name/install/include"
+    cp "$deps/$name/build/libjpeg.a" "$deps/$name/install/lib/"
+    cp "$source/jpeglib.h" "$source/jerror.h" "$source/jmorecfg.h" "$deps/$name/build/jconfig.h" \
+      "$deps/$name/install/include/"
+  else
+    nice -n 10 cmake --build "$deps/$name/build" >"$deps/$name/build.log" ||
+      { tail -n 30 "$deps/$name/build.log" >&2; exit 1; }
+    cmake --install "$deps/$name/build" >/dev/null
+  fi
   touch "$deps/$name/.built"
-  echo "$name for MinGW: built in $(seconds "$start")"
+  echo "$name for $platform: built in $(seconds "$start")"
 }
 
 # Debian's source package as this machine's apt would fetch it. When apt has no deb-src
@@ -94,13 +115,20 @@ debsrc_entries() {
 }
 
 if [ -f "$deps/libjpeg-turbo/.built" ]; then
-  echo "libjpeg-turbo for MinGW: reused"
+  echo "libjpeg-turbo for $platform: reused"
 else
   source=$(fetch_source libjpeg-turbo)
-  # The release-6 API, as the game's Linux build has it from libjpeg62-turbo.
+  # The release-6 API, as the game's Linux build has it from libjpeg62-turbo; WebAssembly
+  # without libjpeg-turbo's SIMD code, which is x86's and Arm's.
+  # CMake's probe of the type sizes misreads Emscripten's objects (it found a 7-byte
+  # size_t), so they are given: wasm32's.
+  simd=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
+  [ "$target" = web ] && simd=(-DWITH_SIMD=OFF -DHAVE_SIZE_T=TRUE -DSIZE_T=4
+    -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4)
   build libjpeg-turbo "$source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
-    -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
+    "${simd[@]}" -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
 fi
+[ "$target" = web ] && exit 0
 
 if [ -f "$deps/googletest/.built" ]; then
   echo "googletest for MinGW: reused"

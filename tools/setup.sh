@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages in tools/packages.txt that this machine lacks: all of them, or
-# with "play" only those the game needs to build and run (the list's first part).
+# with "play" only those the game needs to build and run (the list's first part), or with "web"
+# those and the web version's (its part of the list).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 list=$(cat "$here/packages.txt")
 if [ "${1:-}" = play ]; then
   list=$(printf '%s\n' "$list" | sed -n '2,/^# \.\.\./p')
+elif [ "${1:-}" = web ]; then
+  list=$(printf '%s\n' "$list" | sed -n -e '2,/^# \.\.\./p' -e '/web version/,/^# \.\.\./p')
 fi
 mapfile -t wanted < <(printf '%s\n' "$list" | grep -v '^\s*#' | grep -v '^\s*$')
 missing=()

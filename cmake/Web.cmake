@@ -1,0 +1,59 @@
+# The web version: the game compiled to WebAssembly, with a page of our own, as a folder any
+# static web host serves (site/), its zip, and its tests in a headless browser.
+set(site "${CMAKE_BINARY_DIR}/site")
+# Emscripten's linker runs Node with modules Debian keeps in /usr/share/nodejs, where Debian's
+# Node does not look by itself.
+set_target_properties(zulmara PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}" CXX_LINKER_LAUNCHER
+                      "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+# The program's loop and each box's loop wait for the page's next event through Asyncify: the
+# one waiting import. The script is our own page's (index.html); the game reads no files.
+target_link_options(zulmara PRIVATE
+  -sASYNCIFY "-sASYNCIFY_IMPORTS=['__asyncjs__tk_next_event']"
+  # The page starts main itself and learns its exit code when it returns (index.html).
+  -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0
+  "-sEXPORTED_FUNCTIONS=['_main']" "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  $<$<NOT:$<CONFIG:Debug>>:-Os>)
+
+# The page, its look, the font and the pictures, as files the page fetches.
+get_property(pictures GLOBAL PROPERTY ZULMARA_SITE_PICTURES)
+set(copies)
+foreach(file IN LISTS pictures)
+  get_filename_component(name "${file}" NAME)
+  list(APPEND copies "${site}/pictures/${name}")
+  add_custom_command(OUTPUT "${site}/pictures/${name}"
+                     COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${site}/pictures/${name}"
+                     DEPENDS "${file}" VERBATIM)
+endforeach()
+foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;toolkit.css"
+        "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  list(APPEND copies "${site}/${to}")
+  add_custom_command(OUTPUT "${site}/${to}"
+                     COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/${from}" "${site}/${to}"
+                     DEPENDS "${PROJECT_SOURCE_DIR}/${from}" VERBATIM)
+endforeach()
+# The window font with the letters the game uses, renamed as its licence asks of a changed
+# font, as WOFF2: a thirtieth of the whole font's bytes.
+find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(font "${site}/fonts/zulmara-sans.woff2")
+add_custom_command(OUTPUT "${font}"
+                   COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
+                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf" "${font}"
+                   DEPENDS toolkit/fonts/LiberationSans-Regular.ttf toolkit/web/web_font.py
+                   VERBATIM)
+list(APPEND copies "${font}")
+add_custom_target(site ALL DEPENDS ${copies})
+
+# `cmake --build build-web --target package`: zulmara-<version>-web.zip of the site.
+install(DIRECTORY "${site}/" DESTINATION . COMPONENT web)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME zulmara)
+set(CPACK_PACKAGE_FILE_NAME zulmara-${PROJECT_VERSION}-web)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Zulmara;web;/")
+include(CPack)
+
+include(CTest)
+if(BUILD_TESTING)
+  add_subdirectory(tests/web)
+endif()

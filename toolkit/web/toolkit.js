@@ -1,0 +1,531 @@
+// The page's side of the toolkit: it makes and changes the page's elements as the program
+// asks, and turns what the player does into events in one queue. Listeners and timers only
+// queue events and never call the program: the program takes them one at a time, waiting
+// for the next (Toolkit.next), so that a box's loop nests inside a handler as on a desktop.
+var Toolkit = (Module.toolkit = {
+  // Event kinds, as toolkit/web/Page.h numbers them.
+  PRESS: 1, RELEASE: 2, DOUBLE: 3, MOVE: 4, KEY: 5, CLOSE: 6, ACTIVATE: 7, TICK: 8,
+  BUTTON: 9, ANSWER: 10, FETCHED: 11, FOCUS: 12, RATIO: 13, MOVED: 14,
+
+  elements: [null],
+  queue: [],
+  wake: null,
+  keys: {},  // KeyboardEvent.key to the toolkit's key codes, from the program's table
+  top: 10,   // the z-index of the window in front
+  active: null,
+  boxes: [],
+  font: "11px Zulmara",
+
+  add(element) {
+    this.elements.push(element);
+    return this.elements.length - 1;
+  },
+  el(id) { return this.elements[id]; },
+  remove(id) {
+    const e = this.elements[id];
+    if (e && e.parentNode) e.parentNode.removeChild(e);
+    this.elements[id] = null;
+  },
+
+  post(event) {
+    this.queue.push(event);
+    if (this.wake) {
+      const wake = this.wake;
+      this.wake = null;
+      wake();
+    }
+  },
+  // A pointer's moves count by the last one.
+  postMove(event) {
+    const last = this.queue[this.queue.length - 1];
+    if (last && last[0] === this.MOVE && last[1] === event[1]) this.queue.pop();
+    this.post(event);
+  },
+  next() {
+    if (this.queue.length) return Promise.resolve(this.queue.shift());
+    return new Promise((resolve) => { this.wake = () => resolve(this.queue.shift()); });
+  },
+
+  // ---- Text ---------------------------------------------------------------------------
+  measure(text) {
+    if (!this.context) {
+      this.context = document.createElement("canvas").getContext("2d");
+      this.context.font = this.font;
+    }
+    return Math.ceil(this.context.measureText(text).width);
+  },
+  pitch() {
+    this.measure("");
+    const m = this.context.measureText("Ay");
+    return Math.round(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+  },
+
+  // ---- Windows ------------------------------------------------------------------------
+  desktop() { return document.getElementById("desktop"); },
+  newWindow(caption, closeLabel) {
+    const win = document.createElement("div");
+    win.className = "win";
+    win.setAttribute("role", "dialog");
+    win.tabIndex = -1;
+    win.hidden = true;
+    const title = document.createElement("div");
+    title.className = "title";
+    const text = document.createElement("span");
+    text.className = "caption";
+    text.textContent = caption;
+    text.id = "caption-" + (this.elements.length);
+    win.setAttribute("aria-labelledby", text.id);
+    const close = document.createElement("button");
+    close.className = "close";
+    close.tabIndex = -1;
+    close.setAttribute("aria-label", closeLabel);
+    title.append(text, close);
+    const client = document.createElement("div");
+    client.className = "client";
+    win.append(title, client);
+    win.client = client;
+    win.caption = text;
+    win.focusId = 0;
+    const id = this.add(win);
+    win.toolkitId = id;
+    this.desktop().append(win);
+
+    close.addEventListener("click", () => this.post([this.CLOSE, id]));
+    title.addEventListener("mousedown", (e) => e.preventDefault());
+    // The player drags a window by its title bar, as on a desktop; never above the page.
+    title.addEventListener("pointerdown", (e) => {
+      if (e.button !== 0 || e.target === close) return;
+      title.setPointerCapture(e.pointerId);
+      const from = [e.clientX, e.clientY, parseInt(win.style.left) || 0,
+                    parseInt(win.style.top) || 0];
+      const drag = (m) => {
+        const left = Math.round(from[2] + m.clientX - from[0]);
+        const top = Math.max(0, Math.round(from[3] + m.clientY - from[1]));
+        win.style.left = left + "px";
+        win.style.top = top + "px";
+        this.post([this.MOVED, id, left, top]);
+      };
+      const drop = () => {
+        title.removeEventListener("pointermove", drag);
+        title.removeEventListener("pointerup", drop);
+      };
+      title.addEventListener("pointermove", drag);
+      title.addEventListener("pointerup", drop);
+    });
+    // A press anywhere on a window brings it to the front with the keyboard, its focus
+    // where it was.
+    win.addEventListener("pointerdown", () => {
+      this.front(win);
+      if (!win.contains(document.activeElement)) this.takeKeyboard(win);
+    });
+    const at = (e) => {
+      const r = client.getBoundingClientRect();
+      return [Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top)];
+    };
+    // What the window draws itself lets the pointer through to it; its own controls
+    // (buttons, the memo) take their presses.
+    const own = (e) => e.target !== client && e.target.closest("button, textarea");
+    client.addEventListener("pointerdown", (e) => {
+      if (e.button === 0 && !own(e)) client.setPointerCapture(e.pointerId);
+    });
+    client.addEventListener("mousedown", (e) => {
+      if (e.button !== 0 || own(e)) return;
+      e.preventDefault();  // the focus stays where it is
+      if (!win.contains(document.activeElement)) this.takeKeyboard(win);
+      this.post([e.detail > 1 && e.detail % 2 === 0 ? this.DOUBLE : this.PRESS, id, ...at(e)]);
+    });
+    client.addEventListener("mouseup", (e) => {
+      if (e.button === 0 && !own(e)) this.post([this.RELEASE, id, ...at(e)]);
+    });
+    client.addEventListener("mousemove", (e) => this.postMove([this.MOVE, id, ...at(e)]));
+    const key = (e, press) => {
+      const code = this.keyCode(e);
+      const inText = e.target.tagName === "TEXTAREA";
+      // The text keeps its keys but Tab; everything else is the program's.
+      if (!inText || e.key === "Tab") e.preventDefault();
+      if (!code) return;
+      const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+                        (e.location === 3 ? 8 : 0);
+      this.post([this.KEY, id, code, modifiers, press ? 1 : 0, e.repeat ? 1 : 0]);
+    };
+    win.addEventListener("keydown", (e) => key(e, true));
+    win.addEventListener("keyup", (e) => key(e, false));
+    win.addEventListener("focusin", (e) => {
+      if (this.active !== win) {
+        this.active = win;
+        this.post([this.ACTIVATE, id]);
+      }
+      // A control the player focused with the pointer (a button, the memo).
+      const control = e.target === win ? 0 : e.target.toolkitId;
+      if (control && control !== win.focusId) {
+        win.focusId = control;
+        this.post([this.FOCUS, id, control]);
+      }
+    });
+    return id;
+  },
+  keyCode(e) {
+    if (e.key === "Enter" && e.code === "NumpadEnter") return this.keys["NumpadEnter"];
+    if (e.key in this.keys) return this.keys[e.key];
+    if ([...e.key].length === 1) return e.key.toUpperCase().codePointAt(0);
+    return 0;
+  },
+  front(win) {
+    if (win.style.zIndex != this.top) win.style.zIndex = ++this.top;
+  },
+  setCaption(id, caption) { this.el(id).caption.textContent = caption; },
+  setClientSize(id, width, height) {
+    const c = this.el(id).client;
+    c.style.width = width + "px";
+    c.style.height = height + "px";
+  },
+  move(id, left, top) {
+    const win = this.el(id);
+    win.style.left = left + "px";
+    win.style.top = top + "px";
+  },
+  left(id) { return parseInt(this.el(id).style.left) || 0; },
+  top_(id) { return parseInt(this.el(id).style.top) || 0; },
+  screenWidth() { return document.documentElement.clientWidth; },
+  screenHeight() { return document.documentElement.clientHeight; },
+  show(id) {
+    const win = this.el(id);
+    if (!this.shown) {
+      // For the benchmark: the first window painted, a frame after it was shown.
+      this.shown = true;
+      requestAnimationFrame(() => setTimeout(() => {
+        performance.mark("first-window");
+        const later = this.later;
+        this.later = null;
+        for (const fetchLater of later) fetchLater();
+      }));
+    }
+    win.hidden = false;
+    this.front(win);
+    this.takeKeyboard(win);
+  },
+  takeKeyboard(win) {
+    const focus = this.el(win.focusId);
+    if (focus && focus.isConnected && win.contains(focus)) focus.focus({ preventScroll: true });
+    if (!win.contains(document.activeElement)) win.focus({ preventScroll: true });
+  },
+  hide(id) {
+    const win = this.el(id);
+    const had = win.contains(document.activeElement) || this.active === win;
+    win.hidden = true;
+    if (this.active === win) this.active = null;
+    if (!had) return;
+    // The keyboard goes to the window in front of those left.
+    let front = null;
+    for (const w of document.querySelectorAll("#desktop > .win:not([hidden])")) {
+      if (!front || +w.style.zIndex > +front.style.zIndex) front = w;
+    }
+    if (front) this.takeKeyboard(front);
+  },
+  visible(id) { return !this.el(id).hidden; },
+  // A window that takes no input: neither pointer nor keys reach it, its close box included;
+  // its looks stay.
+  setInert(id, inert) {
+    const win = this.el(id);
+    if (win.inert === inert) return;
+    win.inert = inert;
+    if (!inert && this.active === win) this.takeKeyboard(win);
+  },
+  showFocus(id, shown) { this.el(id).classList.toggle("keys", shown); },
+  focus(windowId, id) {
+    const win = this.el(windowId);
+    win.focusId = id;
+    const e = this.el(id);
+    if (e && !win.hidden) e.focus({ preventScroll: true });
+    this.keepKeyboard(win);
+  },
+  clearFocus(windowId) {
+    const win = this.el(windowId);
+    win.focusId = 0;
+    this.keepKeyboard(win);
+  },
+  // The page lets the keyboard go where a focused element is hidden or disabled; the
+  // window in front keeps it.
+  keepKeyboard(win) {
+    if (win && this.active === win && !win.hidden && !win.contains(document.activeElement)) {
+      win.focus({ preventScroll: true });
+    }
+  },
+  windowOf(e) { return e.closest(".win"); },
+  setCursor(id, hand) { this.el(id).client.classList.toggle("hand", hand); },
+
+  // ---- Controls -----------------------------------------------------------------------
+  newControl(parentId, tag, className) {
+    const e = document.createElement(tag);
+    e.className = "control " + className;
+    const parent = this.el(parentId);
+    (parent.client || parent.inside || parent).append(e);
+    const id = this.add(e);
+    e.toolkitId = id;
+    return id;
+  },
+  setBounds(id, left, top, width, height) {
+    const s = this.el(id).style;
+    s.left = left + "px";
+    s.top = top + "px";
+    s.width = width + "px";
+    s.height = height + "px";
+  },
+  setVisible(id, visible) {
+    const e = this.el(id);
+    e.hidden = !visible;
+    if (!visible && e.contains(document.activeElement)) this.keepKeyboard(this.windowOf(e));
+  },
+  setEnabled(id, enabled) {
+    const e = this.el(id);
+    const had = e.contains(document.activeElement);
+    if ("disabled" in e && e.tagName !== "FIELDSET") e.disabled = !enabled;
+    e.classList.toggle("disabled", !enabled);
+    e.setAttribute("aria-disabled", String(!enabled));
+    if (had && !enabled) this.keepKeyboard(this.windowOf(e));
+  },
+  newLabel(parentId) {
+    const id = this.newControl(parentId, "div", "label");
+    return id;
+  },
+  setLines(id, text) {
+    const e = this.el(id);
+    e.replaceChildren(...text.split("\n").map((line) => {
+      const l = document.createElement("div");
+      l.textContent = line;
+      return l;
+    }));
+    if (e.getAttribute("role") === "link") e.setAttribute("aria-label", text.replace(/\n/g, " "));
+  },
+  setLook(id, color, underline) {
+    const s = this.el(id).style;
+    s.color = color;
+    s.textDecoration = underline ? "underline" : "";
+  },
+  setTabStop(id, stop) {
+    const e = this.el(id);
+    if (stop) {
+      e.tabIndex = -1;  // the program walks the tab order
+      e.setAttribute("role", "link");
+    }
+  },
+  newButton(parentId) {
+    const id = this.newControl(parentId, "button", "button");
+    const b = this.el(id);
+    b.tabIndex = -1;
+    b.addEventListener("click", () => this.post([this.BUTTON, id]));
+    return id;
+  },
+  newGroupBox(parentId) {
+    const id = this.newControl(parentId, "fieldset", "groupbox");
+    const box = this.el(id);
+    box.legend = document.createElement("legend");
+    box.inside = document.createElement("div");
+    box.inside.className = "inside";
+    box.append(box.legend, box.inside);
+    return id;
+  },
+  setText(id, text) {
+    const e = this.el(id);
+    if (e.legend) e.legend.textContent = text;
+    else if (e.tagName === "TEXTAREA") { e.value = text; e.scrollTop = 0; }
+    else e.textContent = text;
+  },
+  text(id) {
+    const e = this.el(id);
+    return e.legend ? e.legend.textContent : e.tagName === "TEXTAREA" ? e.value : e.textContent;
+  },
+  newMemo(parentId, readOnly, scrollBar) {
+    const id = this.newControl(parentId, "textarea", "memo");
+    const m = this.el(id);
+    m.readOnly = readOnly;
+    m.tabIndex = -1;
+    m.spellcheck = false;
+    m.style.overflowY = scrollBar ? "scroll" : "hidden";
+    return id;
+  },
+  newProgressBar(parentId) {
+    const id = this.newControl(parentId, "div", "progress");
+    const bar = this.el(id);
+    bar.setAttribute("role", "progressbar");
+    bar.fill = document.createElement("div");
+    bar.append(bar.fill);
+    return id;
+  },
+  setRange(id, min, max, position) {
+    const bar = this.el(id);
+    bar.setAttribute("aria-valuemin", min);
+    bar.setAttribute("aria-valuemax", max);
+    bar.setAttribute("aria-valuenow", position);
+    bar.fill.style.width = max > min ? (100 * (position - min)) / (max - min) + "%" : "0";
+  },
+  newImage(parentId, description) {
+    const id = this.newControl(parentId, "canvas", "image");
+    const c = this.el(id);
+    c.setAttribute("role", "img");
+    if (description) c.setAttribute("aria-label", description);
+    return id;
+  },
+  ratio() { return window.devicePixelRatio || 1; },
+  // The decoded picture (rows of RGB) scaled smoothly to the screen pixels the control takes.
+  drawPicture(id, pixels, width, height, screenWidth, screenHeight) {
+    const c = this.el(id);
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    const rgb = HEAPU8.subarray(pixels, pixels + width * height * 3);
+    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+      rgba[j] = rgb[i];
+      rgba[j + 1] = rgb[i + 1];
+      rgba[j + 2] = rgb[i + 2];
+      rgba[j + 3] = 255;
+    }
+    c.width = screenWidth;
+    c.height = screenHeight;
+    const g = c.getContext("2d");
+    if (width === screenWidth && height === screenHeight) {
+      g.putImageData(new ImageData(rgba, width, height), 0, 0);
+      return;
+    }
+    const source = document.createElement("canvas");
+    source.width = width;
+    source.height = height;
+    source.getContext("2d").putImageData(new ImageData(rgba, width, height), 0, 0);
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = "high";
+    g.drawImage(source, 0, 0, screenWidth, screenHeight);
+  },
+  watchRatio() {
+    // Zooming changes the viewport's size too; a density seen changed is told once.
+    if (!this.ratioSeen) {
+      this.ratioSeen = this.ratio();
+      addEventListener("resize", () => {
+        if (this.ratio() !== this.ratioSeen) {
+          this.ratioSeen = this.ratio();
+          this.post([this.RATIO]);
+        }
+      });
+    }
+    const watch = () => {
+      matchMedia(`(resolution: ${this.ratio()}dppx)`).addEventListener("change", () => {
+        if (this.ratio() !== this.ratioSeen) {
+          this.ratioSeen = this.ratio();
+          this.post([this.RATIO]);
+        }
+        watch();
+      }, { once: true });
+    };
+    watch();
+  },
+
+  // ---- Boxes --------------------------------------------------------------------------
+  // A box of the page: modal to the whole program (the page's own modal dialog), or modal
+  // to one window, which the program makes inert meanwhile.
+  newBox(caption, text, buttons, defaultButton, escape, closeBox, modal, closeLabel, icon) {
+    const box = document.createElement("dialog");
+    box.className = "box";
+    const title = document.createElement("div");
+    title.className = "title";
+    const captionText = document.createElement("span");
+    captionText.className = "caption";
+    captionText.textContent = caption;
+    captionText.id = "caption-box-" + this.elements.length;
+    box.setAttribute("aria-labelledby", captionText.id);
+    title.append(captionText);
+    const id = this.add(box);
+    const answer = (result) => this.post([this.ANSWER, id, result]);
+    if (closeBox) {
+      const close = document.createElement("button");
+      close.className = "close";
+      close.tabIndex = -1;
+      close.setAttribute("aria-label", closeLabel);
+      close.addEventListener("click", () => answer(escape));
+      title.append(close);
+    }
+    const message = document.createElement("div");
+    message.className = "message" + (icon ? " " + icon : "");
+    message.id = "message-box-" + id;
+    box.setAttribute("aria-describedby", message.id);
+    message.textContent = text;
+    const row = document.createElement("div");
+    row.className = "buttons";
+    for (const button of buttons) {
+      const label = button[0], result = button[1];  // no destructuring: Emscripten's minifier
+      const b = document.createElement("button");
+      b.textContent = label;
+      b.addEventListener("click", () => answer(result));
+      if (result === defaultButton) b.autofocus = true;
+      row.append(b);
+    }
+    box.append(title, message, row);
+    box.addEventListener("cancel", (e) => {
+      e.preventDefault();
+      if (escape) answer(escape);
+    });
+    box.addEventListener("keydown", (e) => {
+      if (e.key === "Escape" && !modal) {
+        e.preventDefault();
+        if (escape) answer(escape);
+      }
+    });
+    box.modal = modal;
+    document.body.append(box);
+    return id;
+  },
+  showBox(id) {
+    const box = this.el(id);
+    box.style.zIndex = ++this.top + 1000;
+    if (box.modal) box.showModal();
+    else box.show();
+    const b = box.querySelector("button[autofocus]");
+    if (b) b.focus();
+  },
+  closeBox(id) {
+    const box = this.el(id);
+    if (box.open) box.close();
+    this.remove(id);
+    // The keyboard goes back to the window in front.
+    if (this.active && !this.active.hidden) this.takeKeyboard(this.active);
+  },
+
+  // ---- The page -----------------------------------------------------------------------
+  // The pictures are fetched once the first window is painted: they are not needed before.
+  later: [],
+  fetchInto(path, pointer, size) {
+    if (this.later) {
+      this.later.push(() => this.fetchInto(path, pointer, size));
+      return;
+    }
+    fetch(path)
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status + " " + path))))
+      .then((bytes) => {
+        HEAPU8.set(new Uint8Array(bytes).subarray(0, size), pointer);
+        this.post([this.FETCHED, 1]);
+      })
+      .catch((e) => {
+        console.error("could not fetch " + path + ": " + e.message);
+        this.post([this.FETCHED, 0]);
+      });
+  },
+  setIcon(pointer, size) {
+    const blob = new Blob([HEAPU8.slice(pointer, pointer + size)], { type: "image/png" });
+    let link = document.querySelector("link[rel=icon]");
+    if (!link) {
+      link = document.createElement("link");
+      link.rel = "icon";
+      document.head.append(link);
+    }
+    link.href = URL.createObjectURL(blob);
+  },
+  openUrl(address) {
+    window.open(address, "_blank", "noopener");
+    return 1;
+  },
+  language() { return (navigator.language || "en").toLowerCase(); },
+  stop() {
+    for (const e of this.elements) if (e && e.parentNode) e.parentNode.removeChild(e);
+    this.elements = [null];
+    this.queue = [];
+    this.active = null;
+    this.shown = false;
+    this.later = [];
+  },
+});
