@@ -42,16 +42,18 @@ void CommonControls() {
   (void)done;
 }
 
-template <class Function>
-Function* Lookup(const wchar_t* dll, const char* name) {
-  return reinterpret_cast<Function*>(Newer(dll, name));
-}
-
 }  // namespace
 
 void* Later(const wchar_t* dll, const char* name) {
   HMODULE module = GetModuleHandleW(dll);
-  if (module == nullptr) module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module == nullptr) {
+    // By its whole path: LOAD_LIBRARY_SEARCH_SYSTEM32 would say the same, but Windows 7 takes
+    // it only with an update.
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    module = LoadLibraryW((std::wstring(folder, length) + L'\\' + dll).c_str());
+  }
   return module != nullptr ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
 }
 
@@ -59,11 +61,11 @@ void* Later(const wchar_t* dll, const char* name) {
 
 int DpiOf(HWND window) {
   using ForWindow = UINT WINAPI(HWND);
-  static ForWindow* const forWindow = Lookup<ForWindow>(L"user32.dll", "GetDpiForWindow");
+  static ForWindow* const forWindow = Newer<ForWindow>(L"user32.dll", "GetDpiForWindow");
   if (forWindow != nullptr) return int(forWindow(window));
   // shcore's MONITOR_DPI_TYPE: MDT_EFFECTIVE_DPI is 0.
   using ForMonitor = HRESULT WINAPI(HMONITOR, int, UINT*, UINT*);
-  static ForMonitor* const forMonitor = Lookup<ForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+  static ForMonitor* const forMonitor = Newer<ForMonitor>(L"shcore.dll", "GetDpiForMonitor");
   UINT x = 0, y = 0;
   if (forMonitor != nullptr &&
       forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y) == S_OK) {
@@ -82,7 +84,7 @@ int DpiOf(HWND window) {
 // 1607 the system draws them at that.
 RECT OuterOf(RECT client, DWORD style, DWORD exStyle, int dpi) {
   using ForDpi = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
-  static ForDpi* const forDpi = Lookup<ForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+  static ForDpi* const forDpi = Newer<ForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
   if (forDpi != nullptr) {
     forDpi(&client, style, FALSE, exStyle, UINT(dpi));
   } else {

@@ -30,15 +30,21 @@ std::string Utf8(std::wstring_view utf16);
 // ---- What later systems add -------------------------------------------------------------
 // The program starts on Windows 7 SP1: what later systems add is looked up when it runs.
 
-// A function of a system DLL that not every Windows the program starts on has, or nullptr.
-// The DLL comes from the system's own folder only.
-void* Newer(const wchar_t* dll, const char* name);
-// A function of a system DLL that the program needs only now and then (what screen readers
-// ask for, the shell's "open"): the DLL is loaded the first time, not before the first window.
+// A function of a system DLL, or nullptr: the DLL is loaded from the system's own folder, never
+// one of the same name in the program's, the first time the program asks. For what it needs
+// only now and then (what screen readers ask for, the shell's "open"): none of it holds up the
+// first window.
 void* Later(const wchar_t* dll, const char* name);
+// The same for a function that not every Windows the program starts on has (Newer.cpp: a test
+// build stands in for it with a system that has none of them).
+void* Newer(const wchar_t* dll, const char* name);
 template <class Function>
 Function* Later(const wchar_t* dll, const char* name) {
   return reinterpret_cast<Function*>(Later(dll, name));
+}
+template <class Function>
+Function* Newer(const wchar_t* dll, const char* name) {
+  return reinterpret_cast<Function*>(Newer(dll, name));
 }
 // The screen's density where the window is, in dots per inch: the window's own (Windows 10
 // 1607 and later), its monitor's (8.1), or the whole system's.
