@@ -60,7 +60,7 @@ if(BUILD_TESTING)
   add_library(driver STATIC tests/driver/Driver.cpp tests/driver/Main.cpp
                             tests/driver/win32/Win32WindowSystem.cpp
                             tests/driver/win32/Windows.cpp)
-  target_link_libraries(driver PUBLIC toolkit GTest::gtest PRIVATE oleacc oleaut32 ole32)
+  target_link_libraries(driver PUBLIC toolkit GTest::gtest)
   function(windows_suite name)
     foreach(variant "" _as_windows7)
       set(suite windows_${name}${variant})

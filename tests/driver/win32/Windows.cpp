@@ -277,7 +277,20 @@ std::string RoleOf(long role) {
 }
 }  // namespace
 
+// Loaded when first asked, as the program does: a suite's process holds what the game's holds
+// (no COM, no RPC threads) until a test asks what a screen reader sees.
 std::vector<AccessibleSeen> Accessible(Handle handle) {
+  using toolkit::win32::Later;
+  static auto* const CoInitializeEx =
+      Later<decltype(::CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+  static auto* const AccessibleObjectFromWindow =
+      Later<decltype(::AccessibleObjectFromWindow)>(L"oleacc.dll", "AccessibleObjectFromWindow");
+  static auto* const AccessibleChildren =
+      Later<decltype(::AccessibleChildren)>(L"oleacc.dll", "AccessibleChildren");
+  static auto* const SysFreeString =
+      Later<decltype(::SysFreeString)>(L"oleaut32.dll", "SysFreeString");
+  static auto* const VariantClear =
+      Later<decltype(::VariantClear)>(L"oleaut32.dll", "VariantClear");
   const HWND window = H(handle);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::vector<AccessibleSeen> seen;
@@ -310,9 +323,7 @@ std::vector<AccessibleSeen> Accessible(Handle handle) {
       element.name = Utf8(name);
       SysFreeString(name);
     }
-    VARIANT role, state;
-    VariantInit(&role);
-    VariantInit(&state);
+    VARIANT role{}, state{};  // VT_EMPTY
     if (of->get_accRole(which, &role) == S_OK && role.vt == VT_I4) element.role = RoleOf(role.lVal);
     if (of->get_accState(which, &state) == S_OK && state.vt == VT_I4) {
       element.invisible = (state.lVal & STATE_SYSTEM_INVISIBLE) != 0;
