@@ -111,6 +111,7 @@ TEST(Keyboard, TheWholeGameIsWonWithTheKeysAlone) {
 // The hub opened with the keys shows at once which label Enter will click; opened with the
 // mouse, it looks as it always has.
 TEST(Keyboard, AWindowOpenedWithTheKeysShowsWhereItsFocusIs) {
+  if (!driver::SeesPixels()) GTEST_SKIP() << "compares the focus rectangle's pixels";
   const auto look = [](Program& game) { return game.Look(Form2->Label2); };
   const auto openTheHub = [&](bool keys) {
     Program game(RunGame);
@@ -263,6 +264,7 @@ TEST(Keyboard, AnActivatedWindowKeepsItsFocusInView) {
 // A mouse player who answers a box with Enter finds the window as the mouse left it, with no
 // focus rectangle on the button they clicked.
 TEST(Keyboard, ABoxAnsweredWithTheKeysShowsNoFocusAfterwards) {
+  if (!driver::SeesPixels()) GTEST_SKIP() << "compares the button's pixels";
   const auto afterShowdown = [](bool enter) {
     Program game(RunGame);
     ReadyToPlay(game);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds a cross build's libraries into <build-dir>/deps, once: libjpeg from Debian's own
-# libjpeg-turbo source package, and for Windows GoogleTest from Debian's googletest sources in
+# libjpeg-turbo source package, and GoogleTest from Debian's googletest sources in
 # /usr/src/googletest. Static, installed as CMake finds them: deps/<name>/install.
 # Called when the Windows build (cmake/Windows.cmake) or, with "web", the web build
 # (cmake/WebLibraries.cmake) is configured; a finished library is left as it is.
@@ -21,8 +21,8 @@ else
   toolchain=$root/cmake/mingw-w64-x86_64.cmake
   needed="x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix nasm:nasm dpkg-source:dpkg-dev ninja:ninja-build"
   platform=MinGW
-  [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "needs googletest" >&2; exit 1; }
 fi
+[ -f /usr/src/googletest/CMakeLists.txt ] || { echo "needs googletest" >&2; exit 1; }
 for tool in $needed; do
   command -v "${tool%%:*}" >/dev/null || { echo "needs ${tool#*:}" >&2; exit 1; }
 done
@@ -128,10 +128,13 @@ else
   build libjpeg-turbo "$source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
     "${simd[@]}" -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
 fi
-[ "$target" = web ] && exit 0
 
 if [ -f "$deps/googletest/.built" ]; then
-  echo "googletest for MinGW: reused"
+  echo "googletest for $platform: reused"
+elif [ "$target" = web ]; then
+  # A page has no threads; the game's silent abort needs C++ exceptions, GoogleTest's too.
+  build googletest /usr/src/googletest -DBUILD_SHARED_LIBS=OFF -DINSTALL_GTEST=ON \
+    -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON -DCMAKE_CXX_FLAGS=-fexceptions
 else
   build googletest /usr/src/googletest -DBUILD_SHARED_LIBS=OFF -DINSTALL_GTEST=ON
 fi

@@ -3,97 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
+#include "tests/driver/Turns.h"
 #include "tests/driver/WindowSystem.h"
 #include "toolkit/Platform.h"
 
 namespace driver {
 namespace {
 
-// ---- Taking turns -----------------------------------------------------------------------
-// Exactly one of the two threads runs at a time: the tester, or the program's main thread.
-
-class Turns {
- public:
-  // Tester: hands the program a job (or a program to start) and waits for its turn back.
-  void GiveToProgram(std::function<void()> job, std::function<int()> entry = nullptr) {
-    std::unique_lock lock(mutex_);
-    job_ = std::move(job);
-    entry_ = std::move(entry);
-    programsTurn_ = true;
-    changed_.notify_all();
-    const auto limit = std::chrono::seconds(120);
-    if (!changed_.wait_for(lock, limit, [&] { return !programsTurn_; })) {
-      std::fprintf(stderr, "The program did not come back to its player within %d s.\n",
-                   int(limit.count()));
-      std::abort();
-    }
-  }
-
-  // Program thread, idle: gives the tester its turn and waits for the next job.
-  std::function<void()> NextJob() {
-    std::unique_lock lock(mutex_);
-    programsTurn_ = false;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return programsTurn_; });
-    return std::exchange(job_, nullptr);
-  }
-
-  // Tester: there will be no more programs.
-  void Stop() {
-    std::unique_lock lock(mutex_);
-    entry_ = nullptr;
-    programsTurn_ = true;
-    changed_.notify_all();
-  }
-
-  // Main thread, between programs: waits for the next program (nullptr: the tests are over).
-  std::function<int()> NextProgram() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return programsTurn_; });
-    return std::exchange(entry_, nullptr);
-  }
-
-  // Main thread: the program has ended.
-  void Ended(int code) {
-    std::unique_lock lock(mutex_);
-    ended_ = true;
-    exitCode_ = code;
-    programsTurn_ = false;
-    changed_.notify_all();
-  }
-
-  void Started() {
-    std::unique_lock lock(mutex_);
-    ended_ = false;
-  }
-
-  bool ended() {
-    std::unique_lock lock(mutex_);
-    return ended_;
-  }
-  int exitCode() {
-    std::unique_lock lock(mutex_);
-    return exitCode_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool programsTurn_ = false;
-  std::function<void()> job_;
-  std::function<int()> entry_;
-  bool ended_ = true;
-  int exitCode_ = 0;
-};
-
-Turns turns;
+Turns& turns = TheTurns();
 
 // Times of the synthetic mouse events, rising across programs: the window system, which
 // outlives each program, must never take its first click for the second half of a double click.
@@ -102,7 +22,6 @@ long long mouseTime = 0;
 // ---- The program's side -----------------------------------------------------------------
 
 WindowSystem& windows = TheWindowSystem();
-std::thread::id programThread;
 
 void Flush() { windows.Flush(); }
 
@@ -227,18 +146,19 @@ bool OnScreen(TForm* form) {
 int RunTests(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   windows.Prepare();
-  programThread = std::this_thread::get_id();
   int result = 0;
   windows.Serve([&] {
-    std::thread tests([&] {
-      result = RUN_ALL_TESTS();
-      turns.Stop();
-    });
-    ServePrograms();
-    tests.join();
+    turns.Play(
+        [&] {
+          result = RUN_ALL_TESTS();
+          turns.Stop();
+        },
+        ServePrograms);
   });
   return result;
 }
+
+bool SeesPixels() { return windows.SeesPixels(); }
 
 Program::Program(std::function<int()> entry) {
   if (!turns.ended()) {
@@ -257,7 +177,7 @@ bool Program::Ended() const { return turns.ended(); }
 int Program::ExitCode() const { return turns.exitCode(); }
 
 void Program::Run(const std::function<void()>& job) {
-  if (std::this_thread::get_id() == programThread) {  // inside On: it is the program's turn
+  if (turns.OnProgramsSide()) {  // inside On: it is the program's turn
     job();
     return;
   }

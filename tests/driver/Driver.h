@@ -12,13 +12,15 @@
 //   game.Answer(IDOK);
 //   EXPECT_TRUE(game.Ended());
 //
-// The program runs on the main thread and the test on a thread of its own; they take turns,
-// so every call returns only once the program waits for the player again (in its event
-// loop or in a box) or has ended. Clicks go through the window, as a real pointer's do: the
-// window system's own hit-testing and modality decide who gets them.
+// The program runs on the main thread and the test on a thread of its own (in a web page,
+// which has one thread, on a fiber); they take turns, so every call returns only once the
+// program waits for the player again (in its event loop or in a box) or has ended. Clicks go
+// through the window, as a real pointer's do: the window system's own hit-testing and
+// modality decide who gets them.
 //
 // Nothing here is of one window system: the driver plays through driver::WindowSystem
-// (WindowSystem.h), which tests/driver/qt/ gives on Qt's offscreen platform.
+// (WindowSystem.h), which tests/driver/qt/ gives on Qt's offscreen platform, tests/driver/
+// win32/ on the Windows API and tests/driver/web/ on a web page's elements.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,8 +36,13 @@ namespace keys = toolkit::keys;
 
 namespace driver {
 
-// Runs the tests on a second thread while the main thread runs the programs they start.
+// Runs the tests on their side of the turns while the main thread runs the programs they start.
 int RunTests(int argc, char** argv);
+
+// Whether the driver can read what is drawn (Program::Look, Screen, WindowIcon): not in a
+// web page, which draws where a program cannot read it back at once. Tests that look at
+// pixels skip there; the browser tests judge the page's pixels from screenshots.
+bool SeesPixels();
 
 // An open message box, as the player sees it.
 struct Box {

@@ -39,6 +39,8 @@ class WindowSystem {
   virtual TControl* Parent(TControl* control) = 0;
   virtual TControl* ControlAt(TForm* form, int x, int y) = 0;
   virtual TControl* Focused(TForm* form) = 0;
+  // Whether what is drawn can be read back: Look, Screen and the window icons.
+  virtual bool SeesPixels() const { return true; }
   virtual Image Look(TControl* control) = 0;
   virtual Image LookWithoutFocus(TControl* control) = 0;
   virtual Image Screen(TForm* form) = 0;

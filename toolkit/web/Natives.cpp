@@ -88,6 +88,13 @@ EM_JS(void, tk_fetch_into, (const char* path, unsigned char* bytes, int size), {
 EM_JS(int, tk_russian, (), { return Module.toolkit.language().startsWith("ru") ? 1 : 0; });
 EM_JS(void, tk_watch_ratio, (), { Module.toolkit.watchRatio(); });
 EM_JS(void, tk_stop, (), { Module.toolkit.stop(); });
+EM_JS(int, tk_take_event, (int* event), {
+  const queue = Module.toolkit.queue;
+  if (!queue.length) return 0;
+  const e = queue.shift();
+  for (let i = 0; i < 6; i++) HEAP32[(event >> 2) + i] = e[i] || 0;
+  return 1;
+});
 // clang-format on
 
 namespace toolkit {
@@ -381,7 +388,8 @@ std::map<int, class Box*> boxes;
 
 class Box : public ModalWindow {
  public:
-  explicit Box(const BoxRequest& request) : owner_(static_cast<Window*>(request.ownerWindow)) {
+  explicit Box(const BoxRequest& request)
+      : owner_(static_cast<Window*>(request.ownerWindow)), text_(request.text) {
     const Words& words = SystemWords();
     String buttons;
     int defaultButton = IDOK, escape = IDOK;
@@ -444,6 +452,8 @@ class Box : public ModalWindow {
     result_ = result;
     Close();
   }
+  const String& Text() const { return text_; }
+  int Owner() const { return owner_ != nullptr ? owner_->Id() : 0; }
 
  private:
   void Open() {
@@ -457,6 +467,7 @@ class Box : public ModalWindow {
     if (owner_ != nullptr) owner_->BoxClosed();
   }
   Window* owner_;
+  String text_;
   int id_ = 0;
   bool open_ = false;
   int result_ = IDCANCEL;
@@ -571,11 +582,29 @@ void BoxAnswered(int id, int result) {
   if (found != boxes.end()) found->second->Answered(result);
 }
 
+int ElementOf(const NativeControl* native) {
+  for (const auto& [id, element] : natives) {
+    if (element == native) return id;
+  }
+  return 0;
+}
+
+std::string BoxText(int box) {
+  const auto found = boxes.find(box);
+  return found != boxes.end() ? found->second->Text() : std::string();
+}
+
+int BoxOwner(int box) {
+  const auto found = boxes.find(box);
+  return found != boxes.end() ? found->second->Owner() : 0;
+}
+
+namespace {
+
 // The player's input as plain facts for the rules of the window it is for. A window that
 // takes no input gets none of it: the page has made it inert, and what was queued before
 // that is dropped here.
-void HandleNextEvent() {
-  const Event e = NextEvent();
+void Handle(const Event& e) {
   switch (e[0]) {
     case Tick:
       TimerTicked(e[1]);
@@ -634,6 +663,17 @@ void HandleNextEvent() {
     default:
       break;
   }
+}
+
+}  // namespace
+
+void HandleNextEvent() { Handle(NextEvent()); }
+
+bool HandleQueuedEvent() {
+  Event event{};
+  if (!tk_take_event(event.data())) return false;
+  Handle(event);
+  return true;
 }
 
 }  // namespace web

@@ -1,9 +1,15 @@
 #pragma once
 // The toolkit in a web page: the page's elements drawn by toolkit.js, the player's input
-// queued there as events, and the program waiting for the next one. Inside toolkit/web only.
+// queued there as events, and the program waiting for the next one. Inside toolkit/web, and
+// for the test driver's window system in a page (tests/driver/web).
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
+
+namespace toolkit {
+class NativeControl;
+}
 
 namespace toolkit::web {
 
@@ -32,6 +38,8 @@ Event NextEvent();
 // Takes one event and hands it to whom it is for: the program's loop, a box's loop and the
 // start's wait for its files all go through here.
 void HandleNextEvent();
+// Takes one event already queued, without waiting, and hands it on; false when none is.
+bool HandleQueuedEvent();
 // Timers and boxes are told of their own events.
 void TimerTicked(int id);
 void BoxAnswered(int id, int result);
@@ -45,5 +53,12 @@ struct FetchedFile {
 };
 // Registers files to fetch, from the program's static initialisation; returns true.
 bool Fetch(std::span<const FetchedFile> files);
+
+// What the page's elements stand for, by toolkit.js's numbers: a native's element (0: it
+// has none), and a box's text as the program gave it and the window it is modal to (0: the
+// whole program).
+int ElementOf(const NativeControl* native);
+std::string BoxText(int box);
+int BoxOwner(int box);
 
 }  // namespace toolkit::web

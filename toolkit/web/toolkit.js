@@ -451,6 +451,7 @@ var Toolkit = (Module.toolkit = {
       const label = button[0], result = button[1];  // no destructuring: Emscripten's minifier
       const b = document.createElement("button");
       b.textContent = label;
+      b.result = result;  // for the tests' driver, which answers by result
       b.addEventListener("click", () => answer(result));
       if (result === defaultButton) b.autofocus = true;
       row.append(b);
