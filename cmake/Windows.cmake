@@ -57,8 +57,8 @@ if(BUILD_TESTING)
       message(FATAL_ERROR "tools/wine-desktop.sh failed")
     endif()
   endforeach()
-  add_library(driver STATIC tests/driver/Driver.cpp tests/driver/Main.cpp tests/driver/ThreadTurns.cpp
-                            tests/driver/win32/Win32WindowSystem.cpp
+  add_library(driver STATIC tests/driver/Driver.cpp tests/driver/Main.cpp
+                            tests/driver/ThreadTurns.cpp tests/driver/win32/Win32WindowSystem.cpp
                             tests/driver/win32/Windows.cpp)
   target_link_libraries(driver PUBLIC toolkit GTest::gtest)
   function(windows_suite name)

@@ -51,6 +51,7 @@ struct Box {
   std::vector<std::string> buttons;
   std::string icon;        // "", "question", "critical", "warning" or "information"
   TForm* owner = nullptr;  // modal to this window only; nullptr: to the whole program
+  bool closeBox = true;    // it has a close box: a page's yes/no box has none
 };
 
 // What the player sees of a window or a control, or an icon: 8-bit alpha, red, green and

@@ -30,6 +30,12 @@ def main():
     code = None
     try:
         # The suite runs in one go once started: the page answers nothing meanwhile.
+        # The screen the suites expect: 1024 x 768 design pixels, the page's viewport.
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1024, "height": 768, "deviceScaleFactor": float(options.scale),
+            "mobile": False})
+        # The page has the keyboard, as the player's page does: its focus events fire.
+        d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": True})
         d.set_page_load_timeout(options.timeout)
         d.set_script_timeout(options.timeout)
         query = urllib.parse.urlencode(

@@ -195,7 +195,7 @@ var Toolkit = (Module.toolkit = {
       this.shown = true;
       requestAnimationFrame(() => setTimeout(() => {
         performance.mark("first-window");
-        const later = this.later;
+        const later = this.later || [];  // a second program's first window comes later still
         this.later = null;
         for (const fetchLater of later) fetchLater();
       }));
@@ -252,6 +252,18 @@ var Toolkit = (Module.toolkit = {
     }
   },
   windowOf(e) { return e.closest(".win"); },
+  // The focused control was hidden or disabled: the window keeps the keyboard, with its
+  // focus on nothing, as a desktop's window does, and the program is told. (The page may
+  // leave its focus on a disabled button.)
+  focusLost(e) {
+    const win = this.windowOf(e);
+    if (!win) return;
+    if (this.active === win && !win.hidden) win.focus({ preventScroll: true });
+    if (win.focusId && e.contains(this.el(win.focusId))) {
+      win.focusId = 0;
+      this.post([this.FOCUS, win.toolkitId, 0]);
+    }
+  },
   setCursor(id, hand) { this.el(id).client.classList.toggle("hand", hand); },
 
   // ---- Controls -----------------------------------------------------------------------
@@ -274,7 +286,7 @@ var Toolkit = (Module.toolkit = {
   setVisible(id, visible) {
     const e = this.el(id);
     e.hidden = !visible;
-    if (!visible && e.contains(document.activeElement)) this.keepKeyboard(this.windowOf(e));
+    if (!visible && e.contains(document.activeElement)) this.focusLost(e);
   },
   setEnabled(id, enabled) {
     const e = this.el(id);
@@ -282,7 +294,7 @@ var Toolkit = (Module.toolkit = {
     if ("disabled" in e && e.tagName !== "FIELDSET") e.disabled = !enabled;
     e.classList.toggle("disabled", !enabled);
     e.setAttribute("aria-disabled", String(!enabled));
-    if (had && !enabled) this.keepKeyboard(this.windowOf(e));
+    if (had && !enabled) this.focusLost(e);
   },
   newLabel(parentId) {
     const id = this.newControl(parentId, "div", "label");

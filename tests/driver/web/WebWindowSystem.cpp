@@ -28,6 +28,7 @@ EM_JS(int, drv_close, (int window), {
   if (close) d.pressElement(win, close, 1);
   return close ? 1 : 0;
 });
+EM_JS(void, drv_settle, (), { Module.driver.settle(); });
 EM_JS(void, drv_activate, (int window), {
   if (window) Module.driver.activate(Module.driver.win(window));
   else Module.driver.deactivate();
@@ -66,6 +67,9 @@ EM_JS(char*, drv_box_part, (int id, int part), {
   const p = _malloc(size);
   stringToUTF8(text, p, size);
   return p;
+});
+EM_JS(int, drv_has_close_box, (int id), {
+  return Module.toolkit.el(id).querySelector(".title .close") ? 1 : 0;
 });
 EM_JS(int, drv_answer, (int id, int result), {
   const box = Module.toolkit.el(id);
@@ -121,8 +125,9 @@ class WebWindowSystem : public WindowSystem {
   void Prepare() override {}
   void Serve(const std::function<void()>& programs) override { programs(); }
   void Flush() override {
-    while (web::HandleQueuedEvent()) {
-    }
+    do {
+      drv_settle();
+    } while (web::HandleQueuedEvent());
   }
 
   void Press(TForm* form, int x, int y, int presses, long long) override {
@@ -177,6 +182,7 @@ class WebWindowSystem : public WindowSystem {
     for (std::string label; std::getline(buttons, label);) box.buttons.push_back(label);
     box.icon = BoxPart(id, 2);
     box.owner = FormWithElement(web::BoxOwner(id));
+    box.closeBox = drv_has_close_box(id) != 0;
     return box;
   }
   bool AnswerBox(int result, long long) override {

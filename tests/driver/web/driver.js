@@ -106,6 +106,16 @@ Module.driver = {
     }
   },
 
+  // What the page does between tasks, which a suite's one long task never reaches: the
+  // focus leaves what can no longer have it (disabled, inert or not laid out).
+  settle() {
+    const a = document.activeElement;
+    if (a && a !== document.body &&
+        (a.matches(":disabled") || a.closest("[inert]") || !a.getClientRects().length)) {
+      a.blur();
+    }
+  },
+
   // The box on top: the open dialog in front.
   topBox() {
     let top = null;
