@@ -195,7 +195,7 @@ var Toolkit = (Module.toolkit = {
       this.shown = true;
       requestAnimationFrame(() => setTimeout(() => {
         performance.mark("first-window");
-        const later = this.later || [];  // a second program's first window comes later still
+        const later = this.later || [];  // taken already by an earlier program of the page
         this.later = null;
         for (const fetchLater of later) fetchLater();
       }));
