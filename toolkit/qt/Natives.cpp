@@ -523,8 +523,8 @@ class OtherIconSizes : public QObject {
  private:
   void Add() {
     for (const auto& file : files_) {
-      const QImage picture = ReadIcon(file);
-      if (!picture.isNull()) icon_.addPixmap(QPixmap::fromImage(picture));
+      QImage picture = ReadIcon(file);  // converted in place, not copied
+      if (!picture.isNull()) icon_.addPixmap(QPixmap::fromImage(std::move(picture)));
     }
     QApplication::setWindowIcon(icon_);
   }
@@ -567,10 +567,10 @@ class QtNatives : public Natives {
   void Quit() override { QCoreApplication::exit(0); }
 
   bool SetIcon(std::span<const std::span<const unsigned char>> sizes) override {
-    const QImage picture = ReadIcon(sizes.front());
+    QImage picture = ReadIcon(sizes.front());
     if (picture.isNull()) return false;
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(picture));
+    icon.addPixmap(QPixmap::fromImage(std::move(picture)));
     // Windows without an icon of their own show it.
     QApplication::setWindowIcon(icon);
     otherIconSizes_.reset();
