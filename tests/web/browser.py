@@ -84,7 +84,16 @@ class Page:
         self.d = chromium(scale, language, scripts=scripts)
         test.addCleanup(self.stop)
         test.game = self
+        self.prepare()
         self.d.get(self.server.url)
+
+    def prepare(self):
+        """Before the page loads: it has the keyboard, as the player's page does (a headless
+        browser may give it none)."""
+        self.focus(True)
+
+    def focus(self, on):
+        self.d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": on})
 
     def stop(self):
         try:
@@ -207,6 +216,13 @@ class Page:
         r = self.js(self.FIND + "const b = [...all[0].querySelectorAll('button')]"
                     ".find(b => b.textContent === arguments[1]).getBoundingClientRect();"
                     "return [b.left + b.width / 2, b.top + b.height / 2];", title, label)
+        self.click_page(*r)
+
+    def click_caption(self, title):
+        """Clicks the caption in the title bar of the window or box."""
+        r = self.js(self.FIND + "const c = all[0].querySelector('.caption').getBoundingClientRect();"
+                    "return [c.left + 8, c.top + c.height / 2];", title)
+        self.trace(f'click the caption of "{title}"')
         self.click_page(*r)
 
     def close(self, title):

@@ -110,7 +110,10 @@ class Play:
         game.screenshot("carried-off")
         self.assertEqual(game.js("return [...document.querySelectorAll('dialog[open] .buttons button')]"
                                  ".map(b => b.textContent)"), ["ОК"])
-        self.acknowledge(game)
+        # A click on the box's caption leaves the keyboard on "ОК": Enter still answers it.
+        game.click_caption(MESSAGE)
+        game.keys(Keys.ENTER)
+        game.gone(MESSAGE)
         game.click(PROLOGUE, NEXT)
         game.window(HUB)
         game.gone(PROLOGUE)
@@ -138,6 +141,17 @@ class GameTest(Play, unittest.TestCase):
         game.close(PROLOGUE)
         self.assertEqual(game.exit_code(), 0)
         game.screenshot("the-end")
+
+    def test_a_page_given_the_keyboard_late_puts_it_on_the_button(self):
+        game = self.page("focus-late")
+        game.focus(False)
+        game.d.get(game.server.url)
+        game.window(PROLOGUE)
+        game.focus(True)
+        wait_for('the keyboard on "Качнуться"', lambda: game.focused() == "Качнуться", WAIT)
+        game.keys(" ")
+        wait_for("the window growing", lambda: game.geometry(PROLOGUE)[3] > outer(PROLOGUE)[1],
+                 WAIT)
 
     def test_a_page_without_scripts_says_so(self):
         game = self.page("no-scripts", scripts=False)
@@ -271,6 +285,7 @@ class GameTest(Play, unittest.TestCase):
         def showdown():
             game.switch_to(HUB)
             game.tab_to("Разборки")
+            game.click_caption(HUB)  # the title bar clicked keeps the focus where it was
             game.keys(" ")  # Space presses a button as Enter does
             self.acknowledge(game)
 

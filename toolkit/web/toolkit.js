@@ -60,6 +60,97 @@ var Toolkit = (Module.toolkit = {
     return Math.round(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
   },
 
+  // ---- Fitting the screen -------------------------------------------------------------
+  // On a phone, or where the page is smaller than the window in front, the desk is scaled as
+  // a whole and panned just enough to keep the window in front on the screen: a transform,
+  // which leaves the layout the rules measured as it was (the CSS zoom would lay the text out
+  // anew at each size). On a phone the window in front is as large as fits, up to twice the
+  // design; elsewhere never larger than the design. A desktop page that the window in front
+  // fits stays exactly as it was: no transform. The rules see none of it: their pixels are
+  // the desk's.
+  scale: 1,
+  fitted: false,  // the desk is transformed
+  MARGIN: 2,      // CSS pixels kept free at the screen's edges
+  LARGEST: 2,
+  coarse: matchMedia("(pointer: coarse)"),
+  phone() { return this.coarse.matches; },
+  frontWindow() {
+    let front = null;
+    for (const w of document.querySelectorAll("#desktop > .win:not([hidden])")) {
+      if (!front || +w.style.zIndex > +front.style.zIndex) front = w;
+    }
+    return front;
+  },
+  view() {
+    return [document.documentElement.clientWidth, document.documentElement.clientHeight];
+  },
+  // The scale at which an element of this layout size fits the screen, within the limit.
+  fitting(width, height, limit) {
+    const [vw, vh] = this.view();
+    const m = 2 * this.MARGIN;
+    return Math.min(limit, (vw - m) / width, (vh - m) / height);
+  },
+  fit() {
+    if (!this.watchingScreen) {
+      this.watchingScreen = true;
+      const refit = () => this.fit();
+      addEventListener("resize", refit);
+      if (window.visualViewport) visualViewport.addEventListener("resize", refit);
+      this.coarse.addEventListener("change", refit);
+    }
+    const desk = this.desktop();
+    const [vw, vh] = this.view();
+    const phone = this.phone();
+    document.documentElement.classList.toggle("phone", phone);
+    const front = this.frontWindow();
+    let scale = 1, x = 0, y = 0;
+    const fitted = !!front && (phone || front.offsetWidth > vw || front.offsetHeight > vh);
+    if (fitted) {
+      const w = front.offsetWidth, h = front.offsetHeight;
+      scale = this.fitting(w, h, phone ? this.LARGEST : 1);
+      // Scaled about the screen's middle, so that a window centred on it stays centred; then
+      // moved the least that brings the window in front inside.
+      x = (vw / 2) * (1 - scale);
+      y = (vh / 2) * (1 - scale);
+      const inside = (at, size, view) => {
+        const low = this.MARGIN - at, high = view - this.MARGIN - (at + size);
+        return low > 0 ? low : high < 0 ? Math.max(high, low) : 0;
+      };
+      x += inside(x + scale * this.left(front.toolkitId), scale * w, vw);
+      y += inside(y + scale * this.top_(front.toolkitId), scale * h, vh);
+    }
+    this.fitted = fitted;
+    this.scale = scale;
+    this.pan = [x, y];
+    desk.style.transform = fitted ? `translate(${x}px, ${y}px) scale(${scale})` : "";
+    desk.style.setProperty("--scale", scale);
+    // The window's text in CSS pixels: on a phone held upright, below 10 the player is told
+    // that turning it makes the window larger.
+    const turn = document.getElementById("turn-the-phone");
+    if (turn) turn.hidden = !(phone && vh > vw && 11 * scale < 10);
+    for (const box of document.querySelectorAll("dialog.box[open]")) this.fitBox(box);
+    this.newRatio();
+  },
+  // A box fits the screen; on a phone it is as large as the windows, and at least as large
+  // as makes its buttons 24 CSS pixels high.
+  fitBox(box) {
+    const phone = this.phone();
+    const fitting = this.fitting(box.offsetWidth, box.offsetHeight, this.LARGEST);
+    const scale = phone ? Math.min(fitting, Math.max(this.scale, 24 / 23)) : Math.min(1, fitting);
+    box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+    box.style.setProperty("--scale", scale);
+  },
+  // Where a window dragged on a fitted desk stays wholly on the screen.
+  onScreen(win, left, top) {
+    const [vw, vh] = this.view();
+    const s = this.scale, m = this.MARGIN;
+    const within = (at, low, high) => Math.max(low, Math.min(at, high));
+    return [Math.round(within(left, (m - this.pan[0]) / s,
+                              (vw - m - this.pan[0]) / s - win.offsetWidth)),
+            Math.round(within(top, Math.max(0, (m - this.pan[1]) / s),
+                              (vh - m - this.pan[1]) / s - win.offsetHeight))];
+  },
+
   // ---- Windows ------------------------------------------------------------------------
   desktop() { return document.getElementById("desktop"); },
   newWindow(caption, closeLabel) {
@@ -99,11 +190,13 @@ var Toolkit = (Module.toolkit = {
       const from = [e.clientX, e.clientY, parseInt(win.style.left) || 0,
                     parseInt(win.style.top) || 0];
       const drag = (m) => {
-        const left = Math.round(from[2] + m.clientX - from[0]);
-        const top = Math.max(0, Math.round(from[3] + m.clientY - from[1]));
+        let left = Math.round(from[2] + (m.clientX - from[0]) / this.scale);
+        let top = Math.max(0, Math.round(from[3] + (m.clientY - from[1]) / this.scale));
+        if (this.fitted) [left, top] = this.onScreen(win, left, top);
         win.style.left = left + "px";
         win.style.top = top + "px";
         this.post([this.MOVED, id, left, top]);
+        this.fit();
       };
       const drop = () => {
         title.removeEventListener("pointermove", drag);
@@ -120,7 +213,8 @@ var Toolkit = (Module.toolkit = {
     });
     const at = (e) => {
       const r = client.getBoundingClientRect();
-      return [Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top)];
+      return [Math.floor((e.clientX - r.left) / this.scale),
+              Math.floor((e.clientY - r.top) / this.scale)];
     };
     // What the window draws itself lets the pointer through to it; its own controls
     // (buttons, the memo) take their presses.
@@ -148,6 +242,10 @@ var Toolkit = (Module.toolkit = {
                         (e.location === 3 ? 8 : 0);
       this.post([this.KEY, id, code, modifiers, press ? 1 : 0, e.repeat ? 1 : 0]);
     };
+    // A long press on a phone opens no menu; the mouse's right button keeps the page's.
+    win.addEventListener("contextmenu", (e) => {
+      if (e.pointerType === "touch" || this.phone()) e.preventDefault();
+    });
     win.addEventListener("keydown", (e) => key(e, true));
     win.addEventListener("keyup", (e) => key(e, false));
     win.addEventListener("focusin", (e) => {
@@ -171,18 +269,23 @@ var Toolkit = (Module.toolkit = {
     return 0;
   },
   front(win) {
-    if (win.style.zIndex != this.top) win.style.zIndex = ++this.top;
+    if (win.style.zIndex != this.top) {
+      win.style.zIndex = ++this.top;
+      this.fit();
+    }
   },
   setCaption(id, caption) { this.el(id).caption.textContent = caption; },
   setClientSize(id, width, height) {
     const c = this.el(id).client;
     c.style.width = width + "px";
     c.style.height = height + "px";
+    this.fit();
   },
   move(id, left, top) {
     const win = this.el(id);
     win.style.left = left + "px";
     win.style.top = top + "px";
+    this.fit();
   },
   left(id) { return parseInt(this.el(id).style.left) || 0; },
   top_(id) { return parseInt(this.el(id).style.top) || 0; },
@@ -202,6 +305,7 @@ var Toolkit = (Module.toolkit = {
     }
     win.hidden = false;
     this.front(win);
+    this.fit();
     this.takeKeyboard(win);
   },
   takeKeyboard(win) {
@@ -214,6 +318,7 @@ var Toolkit = (Module.toolkit = {
     const had = win.contains(document.activeElement) || this.active === win;
     win.hidden = true;
     if (this.active === win) this.active = null;
+    this.fit();
     if (!had) return;
     // The keyboard goes to the window in front of those left.
     let front = null;
@@ -351,6 +456,7 @@ var Toolkit = (Module.toolkit = {
     const id = this.newControl(parentId, "textarea", "memo");
     const m = this.el(id);
     m.readOnly = readOnly;
+    if (readOnly) m.inputMode = "none";  // a phone opens no keyboard for it
     m.tabIndex = -1;
     m.spellcheck = false;
     m.style.overflowY = scrollBar ? "scroll" : "hidden";
@@ -378,7 +484,14 @@ var Toolkit = (Module.toolkit = {
     if (description) c.setAttribute("aria-label", description);
     return id;
   },
-  ratio() { return window.devicePixelRatio || 1; },
+  // Screen pixels to a design pixel: the page's density times the desk's scale.
+  ratio() { return (window.devicePixelRatio || 1) * this.scale; },
+  newRatio() {
+    if (this.ratioSeen !== undefined && this.ratio() !== this.ratioSeen) {
+      this.ratioSeen = this.ratio();
+      this.post([this.RATIO]);
+    }
+  },
   // The decoded picture (rows of RGB) scaled smoothly to the screen pixels the control takes.
   drawPicture(id, pixels, width, height, screenWidth, screenHeight) {
     const c = this.el(id);
@@ -407,23 +520,16 @@ var Toolkit = (Module.toolkit = {
   },
   watchRatio() {
     // Zooming changes the viewport's size too; a density seen changed is told once.
-    if (!this.ratioSeen) {
+    if (this.ratioSeen === undefined) {
       this.ratioSeen = this.ratio();
-      addEventListener("resize", () => {
-        if (this.ratio() !== this.ratioSeen) {
-          this.ratioSeen = this.ratio();
-          this.post([this.RATIO]);
-        }
-      });
+      addEventListener("resize", () => this.newRatio());
     }
     const watch = () => {
-      matchMedia(`(resolution: ${this.ratio()}dppx)`).addEventListener("change", () => {
-        if (this.ratio() !== this.ratioSeen) {
-          this.ratioSeen = this.ratio();
-          this.post([this.RATIO]);
-        }
-        watch();
-      }, { once: true });
+      matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener(
+        "change", () => {
+          this.newRatio();
+          watch();
+        }, { once: true });
     };
     watch();
   },
@@ -469,6 +575,10 @@ var Toolkit = (Module.toolkit = {
       row.append(b);
     }
     box.append(title, message, row);
+    // A press on the box's caption or text leaves the keyboard on its button, as on a desktop.
+    box.addEventListener("mousedown", (e) => {
+      if (!e.target.closest("button")) e.preventDefault();
+    });
     box.addEventListener("cancel", (e) => {
       e.preventDefault();
       if (escape) answer(escape);
@@ -488,6 +598,7 @@ var Toolkit = (Module.toolkit = {
     box.style.zIndex = ++this.top + 1000;
     if (box.modal) box.showModal();
     else box.show();
+    this.fitBox(box);
     const b = box.querySelector("button[autofocus]");
     if (b) b.focus();
   },
@@ -540,5 +651,6 @@ var Toolkit = (Module.toolkit = {
     this.active = null;
     this.shown = false;
     this.later = [];
+    this.fit();
   },
 });
