@@ -108,16 +108,17 @@ var Toolkit = (Module.toolkit = {
     if (fitted) {
       const w = front.offsetWidth, h = front.offsetHeight;
       scale = this.fitting(w, h, phone ? this.LARGEST : 1);
-      // Scaled about the screen's middle, so that a window centred on it stays centred; then
-      // moved the least that brings the window in front inside.
-      x = (vw / 2) * (1 - scale);
-      y = (vh / 2) * (1 - scale);
-      const inside = (at, size, view) => {
-        const low = this.MARGIN - at, high = view - this.MARGIN - (at + size);
-        return low > 0 ? low : high < 0 ? Math.max(high, low) : 0;
+      // Scaled about the screen's middle, so that a window centred on it stays centred; where
+      // the window in front is not wholly inside then (it grew, the phone was turned), the
+      // window's own middle is put in the screen's.
+      const along = (at, size, view) => {
+        const base = (view / 2) * (1 - scale);
+        const from = base + scale * at;
+        const inside = from >= this.MARGIN && from + scale * size <= view - this.MARGIN;
+        return inside ? base : view / 2 - scale * (at + size / 2);
       };
-      x += inside(x + scale * this.left(front.toolkitId), scale * w, vw);
-      y += inside(y + scale * this.top_(front.toolkitId), scale * h, vh);
+      x = along(this.left(front.toolkitId), w, vw);
+      y = along(this.top_(front.toolkitId), h, vh);
     }
     this.fitted = fitted;
     this.scale = scale;
@@ -137,8 +138,15 @@ var Toolkit = (Module.toolkit = {
     const phone = this.phone();
     const fitting = this.fitting(box.offsetWidth, box.offsetHeight, this.LARGEST);
     const scale = phone ? Math.min(fitting, Math.max(this.scale, 24 / 23)) : Math.min(1, fitting);
-    box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+    box.style.transform = "";
     box.style.setProperty("--scale", scale);
+    if (scale === 1) return;
+    // Scaled about its middle, and that in the screen's (a box wider than the screen lies
+    // against its left edge).
+    const r = box.getBoundingClientRect();
+    const [vw, vh] = this.view();
+    box.style.transform = `translate(${vw / 2 - (r.left + r.right) / 2}px, ` +
+                          `${vh / 2 - (r.top + r.bottom) / 2}px) scale(${scale})`;
   },
   // Where a window dragged on a fitted desk stays wholly on the screen.
   onScreen(win, left, top) {
