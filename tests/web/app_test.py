@@ -1,7 +1,8 @@
 """The web version as an app on a phone's home screen, in headless Chromium: the served site is
 installable; after one visit the service worker (sw.js) has kept the site, and the game plays
 with the server gone; a rebuild's worker takes over at the next visit, with the old build's
-cache gone; and a page without service workers plays as before. Screenshots in the artefacts
+cache gone and another folder's copy of the game left alone; and a page without service
+workers plays as before. Screenshots in the artefacts
 folder."""
 
 import argparse
@@ -58,19 +59,23 @@ def png_size(data):
 
 class AppTest(Play, unittest.TestCase):
 
-    def kept(self, game, site, version):
-        """Waits until an activated worker controls the page and the only cache of the site is
-        the one named for this build, holding every file; returns the cache's name."""
-        name = f"{service_worker.build_name(site, version)} {game.server.url}"
+    def kept(self, game, site, version, url=None):
+        """Waits until an activated worker controls the page and the only cache of the site at
+        url (the server's root) is the one named for this build, holding every file; returns
+        the cache's name."""
+        url = url or game.server.url
+        name = f"{service_worker.build_name(site, version)} {url}"
         files = ["./"] + service_worker.site_files(site)
         expected = {"active": "activated", "controlled": True,
-                    "caches": {name: sorted(urllib.parse.urljoin(game.server.url, f)
-                                            for f in files)}}
+                    "caches": {name: sorted(urllib.parse.urljoin(url, f) for f in files)}}
         seen = []
 
         def probe():
-            seen[:] = [game.d.execute_async_script(STATE)]
-            return seen[0] == expected
+            state = game.d.execute_async_script(STATE)
+            state["caches"] = {k: v for k, v in state.get("caches", {}).items()
+                               if k.endswith(" " + url)}
+            seen[:] = [state]
+            return state == expected
 
         try:
             wait_for(f"the site kept as {name}", probe, WAIT)
@@ -142,20 +147,30 @@ class AppTest(Play, unittest.TestCase):
                          "everything from the cache, the .wasm compiled as it came")
 
     def test_a_rebuild_replaces_the_cache_at_the_next_visit(self):
-        site = tempfile.mkdtemp(prefix="zulmara-site-")
-        self.addCleanup(shutil.rmtree, site)
-        shutil.copytree(self.args.site, site, dirs_exist_ok=True)
-        game = Page(self, site, os.path.join(self.args.artefacts, "update"))
+        """In a folder of a host that has another copy of the game in another folder."""
+        host = tempfile.mkdtemp(prefix="zulmara-host-")
+        self.addCleanup(shutil.rmtree, host)
+        for folder in ("zulmara", "other"):
+            shutil.copytree(self.args.site, os.path.join(host, folder))
+        site = os.path.join(host, "zulmara")
+        game = Page(self, host, os.path.join(self.args.artefacts, "update"))
+        url, other_url = game.server.url + "zulmara/", game.server.url + "other/"
+        game.d.get(other_url)
         game.window(PROLOGUE)
-        old = self.kept(game, site, self.args.project_version)
+        other = self.kept(game, os.path.join(host, "other"), self.args.project_version, other_url)
+        game.d.get(url)
+        game.window(PROLOGUE)
+        old = self.kept(game, site, self.args.project_version, url)
         game.screenshot("first-visit")
         # As a rebuild of another version with a changed style would put it on the host.
         with open(os.path.join(site, "toolkit.css"), "a") as f:
             f.write("\n/* rebuilt */\n")
         service_worker.write(site, "1.0.1")
         game.d.refresh()
-        new = self.kept(game, site, "1.0.1")
+        new = self.kept(game, site, "1.0.1", url)
         self.assertNotEqual(new, old)
+        self.assertIn(other, game.d.execute_async_script(
+            "caches.keys().then(arguments[arguments.length - 1])"), "the other folder's")
         game.server.stop()
         style = game.js("return fetch('toolkit.css').then((r) => r.text())")
         self.assertTrue(style.endswith("/* rebuilt */\n"), style[-100:])
@@ -164,13 +179,14 @@ class AppTest(Play, unittest.TestCase):
 
     def test_a_page_without_service_workers_plays(self):
         """As in a browser that has none, or on a plain http host, which is not secure."""
+        chromium = browser.chromium
+
         def without_workers(*args, **kwargs):
             driver = chromium(*args, **kwargs)
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                    {"source": "delete Navigator.prototype.serviceWorker"})
             return driver
 
-        chromium = browser.chromium
         with mock.patch.object(browser, "chromium", without_workers):
             game = self.page("no-worker")
         self.open_prologue(game)
