@@ -2,8 +2,7 @@
 installable; after one visit the service worker (sw.js) has kept the site, and the game plays
 with the server gone; a rebuild's worker takes over at the next visit, with the old build's
 cache gone and another folder's copy of the game left alone; and a page without service
-workers plays as before. Screenshots in the artefacts
-folder."""
+workers plays as before. Screenshots in the artefacts folder."""
 
 import argparse
 import json
