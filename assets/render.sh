@@ -11,8 +11,14 @@
 #                            screens (devil 250 x 266 and 375 x 399, portrait 182 x 234 and
 #                            273 x 351, emblem 300 x 290 and 450 x 435)
 #   icon.png       32 x 32   RGBA PNG          the window and desktop icon
-#   icon-N.png     N x N     RGBA PNG          the same at 16, 24, 48, 64, 128 and 256
+#   icon-N.png     N x N     RGBA PNG          the same at 16, 24, 48, 64, 128 and 256, and at
+#                                              192 and 512 for the web version's manifest
 #   icon.ico       32 x 32   one 32-bit image  the icon for the Windows resource script
+#   icon-maskable-512.png    RGB PNG           the web version's icon for a phone's home
+#                  512 x 512                   screen: on the page's desk colour, inside the
+#                                              central circle (80 %) that the phone's mask keeps
+#   icon-apple-180.png       RGB PNG           the same for a home screen in Safari
+#                  180 x 180
 #
 # Debian packages: librsvg2-bin imagemagick libjpeg-turbo-progs fonts-dejavu-core
 # fonts-dejavu-extra.
@@ -64,9 +70,20 @@ icon() {
     -composite -strip -define png:exclude-chunks=date,time "PNG32:$2"
 }
 icon 32 "$out/icon.png"
-for size in 16 24 48 64 128 256; do
+for size in 16 24 48 64 128 192 256 512; do
   icon "$size" "$out/icon-$size.png"
 done
 convert "$out/icon.png" -define icon:auto-resize=32 "$out/icon.ico"
+
+# tile <size> <icon size> <file>: the icon centred on the desk's colour (toolkit.css, --desktop),
+# opaque, for a phone that cuts it to its own shape. The icon sizes are whole pixels per unit
+# of the drawing's grid (11 and 4), so its stems stay sharp.
+tile() {
+  icon "$2" "$work/tile-icon.png"
+  convert -size "$1x$1" 'xc:#3a6ea5' "$work/tile-icon.png" -gravity center -composite -strip \
+    -define png:exclude-chunks=date,time "PNG24:$3"
+}
+tile 512 352 "$out/icon-maskable-512.png"
+tile 180 128 "$out/icon-apple-180.png"
 
 ls -l "$out"/*.jpg "$out"/icon*.png "$out/icon.ico"

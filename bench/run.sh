@@ -36,7 +36,10 @@ wine_env=$(tools/wine-prefix.sh "$build_win" 2>"$work/wine-prefix.log") ||
 # The executables as they would ship: stripped.
 strip -o "$work/zulmara" "$build/shell/zulmara"
 strip -o "$work/bare" "$build/bench/bare"
-embedded=$(cat toolkit/fonts/LiberationSans-Regular.ttf assets/*.jpg assets/icon*.png | wc -c)
+# The icons the program carries (assets/CMakeLists.txt); the web version's larger ones are files
+# of its site.
+embedded=$(cat toolkit/fonts/LiberationSans-Regular.ttf assets/*.jpg assets/icon.png \
+  assets/icon-{16,24,48,64,128,256}.png | wc -c)
 x86_64-w64-mingw32-strip -o "$work/zulmara.exe" "$build_win/shell/zulmara.exe"
 x86_64-w64-mingw32-strip -o "$work/bare_win32.exe" "$build_win/bare_win32.exe"
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | paste -sd ' '; }

@@ -14,7 +14,8 @@ target_link_options(zulmara PRIVATE
   "-sEXPORTED_FUNCTIONS=['_main']" "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
 
-# The page, its look, the font and the pictures, as files the page fetches.
+# The page, its look, the font, the pictures and the icons, as files the page fetches, and the
+# manifest that lets a browser install the page as an app.
 get_property(pictures GLOBAL PROPERTY ZULMARA_SITE_PICTURES)
 set(copies)
 foreach(file IN LISTS pictures)
@@ -25,7 +26,11 @@ foreach(file IN LISTS pictures)
                      DEPENDS "${file}" VERBATIM)
 endforeach()
 foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;toolkit.css"
-        "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt")
+        "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt"
+        "packaging/web/manifest.webmanifest;manifest.webmanifest"
+        "assets/icon-192.png;icons/icon-192.png" "assets/icon-512.png;icons/icon-512.png"
+        "assets/icon-maskable-512.png;icons/icon-maskable-512.png"
+        "assets/icon-apple-180.png;icons/icon-apple-180.png")
   list(GET pair 0 from)
   list(GET pair 1 to)
   list(APPEND copies "${site}/${to}")
@@ -43,7 +48,16 @@ add_custom_command(OUTPUT "${font}"
                    DEPENDS toolkit/fonts/LiberationSans-Regular.ttf toolkit/web/web_font.py
                    VERBATIM)
 list(APPEND copies "${font}")
-add_custom_target(site ALL DEPENDS ${copies})
+# The service worker that keeps the site for offline play, named for this build's files: made
+# again after any of them changes (packaging/web/service_worker.py).
+set(worker "${site}/sw.js")
+add_custom_command(OUTPUT "${worker}"
+                   COMMAND "${SYSTEM_PYTHON}"
+                           "${PROJECT_SOURCE_DIR}/packaging/web/service_worker.py" "${site}"
+                           ${PROJECT_VERSION}
+                   DEPENDS ${copies} zulmara packaging/web/service_worker.py packaging/web/sw.js
+                   VERBATIM)
+add_custom_target(site ALL DEPENDS ${copies} "${worker}")
 
 # `cmake --build build-web --target package`: zulmara-<version>-web.zip of the site.
 install(DIRECTORY "${site}/" DESTINATION . COMPONENT web)

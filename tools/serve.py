@@ -11,7 +11,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
                       ".css": "text/css", ".html": "text/html; charset=utf-8",
-                      ".woff2": "font/woff2"}
+                      ".woff2": "font/woff2", ".webmanifest": "application/manifest+json"}
 
 
 def server(site, port=0, handler=Handler):
