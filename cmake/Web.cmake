@@ -12,6 +12,38 @@ target_link_options(zulmara PRIVATE
   # The page starts main itself and learns its exit code when it returns (index.html).
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0
   "-sEXPORTED_FUNCTIONS=['_main']" "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/asyncify.js"
+  $<$<NOT:$<CONFIG:Debug>>:-Os>)
+set_property(TARGET zulmara APPEND PROPERTY LINK_DEPENDS
+             "${PROJECT_SOURCE_DIR}/toolkit/web/asyncify.js")
+
+# The same program for browsers that suspend WebAssembly themselves (JSPI), which the page
+# loads where it can (index.html): no Asyncify, and WebAssembly's own exceptions, so the units
+# and the toolkit are compiled once more for it.
+function(jspi_copy copy of)
+  get_target_property(sources ${of} SOURCES)
+  get_target_property(dir ${of} SOURCE_DIR)
+  list(TRANSFORM sources PREPEND "${dir}/" REGEX "^[^/]")
+  add_library(${copy} STATIC ${sources})
+  get_target_property(includes ${of} INCLUDE_DIRECTORIES)
+  target_include_directories(${copy} PRIVATE ${includes})
+  set_target_properties(${copy} PROPERTIES COMPILE_OPTIONS "-fwasm-exceptions")
+endfunction()
+jspi_copy(toolkit_jspi toolkit)
+target_link_libraries(toolkit_jspi PRIVATE JPEG::JPEG)
+jspi_copy(game_jspi game)
+add_executable(zulmara_jspi shell/main.cpp $<TARGET_OBJECTS:assets>)
+target_include_directories(zulmara_jspi PRIVATE "${PROJECT_SOURCE_DIR}")
+set_target_properties(zulmara_jspi PROPERTIES
+  OUTPUT_NAME zulmara-jspi RUNTIME_OUTPUT_DIRECTORY "${site}" COMPILE_OPTIONS "-fwasm-exceptions"
+  CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs"
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js")
+target_link_libraries(zulmara_jspi PRIVATE game_jspi toolkit_jspi JPEG::JPEG)
+target_link_options(zulmara_jspi PRIVATE -fwasm-exceptions
+  -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0
+  "-sEXPORTED_FUNCTIONS=['_main']"
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js"
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
 
 # The page, its look, the font, the pictures and the icons, as files the page fetches, and the
@@ -55,7 +87,7 @@ add_custom_command(OUTPUT "${worker}"
                    COMMAND "${SYSTEM_PYTHON}"
                            "${PROJECT_SOURCE_DIR}/packaging/web/service_worker.py" "${site}"
                            ${PROJECT_VERSION}
-                   DEPENDS ${copies} zulmara packaging/web/service_worker.py packaging/web/sw.js
+                   DEPENDS ${copies} zulmara zulmara_jspi packaging/web/service_worker.py packaging/web/sw.js
                    VERBATIM)
 add_custom_target(site ALL DEPENDS ${copies} "${worker}")
 

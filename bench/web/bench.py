@@ -1,8 +1,18 @@
-"""The web version's start in headless Chromium: from navigation to the first window painted,
-the game's page against bench/web/bare.html (one empty window of the same size and caption),
-each loaded cold from 127.0.0.1 in turn; the bytes the game's page fetches before its first
-window, as they come and compressed as a web server would send them (gzip -6); the .wasm's
-size. Usage: bench.py <site> [--runs N]"""
+"""The web version's start in headless Chromium: from navigation to the first window painted
+(the page's first contentful paint), the game's page against two yardsticks, each loaded from
+127.0.0.1 in turn, round by round:
+
+- bare.html: one empty window of the same size and caption, no font, no script;
+- twin.html: the game's first window written by hand (the caption and close box, the two
+  labels, the empty skill bar, the button) with the game's stylesheet and font, no script.
+
+Each page is loaded cold (the browser's cache off) and as a repeat visit (its files in the
+HTTP cache from the visit before). The site is served as a plain host serves it, without its
+offline worker (sw.js), which starts only after the first window. Also printed: the bytes the
+game's page fetches before its first window, as they come and compressed as a web server
+would send them (gzip -6); the .wasm's size; and where the game's cold start goes (the
+page's marks and its resource timing), median of the rounds.
+Usage: bench.py <site> [--runs N]"""
 
 import argparse
 import gzip
@@ -11,6 +21,7 @@ import shutil
 import statistics
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -19,7 +30,6 @@ sys.path.insert(0, os.path.join(here, "..", "..", "tests", "web"))
 sys.path.insert(0, os.path.join(here, "..", "..", "tools"))
 import serve  # noqa: E402
 from browser import chromium  # noqa: E402
-import threading  # noqa: E402
 
 
 class Quiet(serve.Handler):
@@ -27,20 +37,41 @@ class Quiet(serve.Handler):
         pass
 
 
-def first_window(d, url):
-    """Milliseconds from navigation to the first window painted, and what was fetched before."""
+# What the page did, in milliseconds from navigation: its first contentful paint, the files it
+# fetched before it, and the game's own marks with the ends of its main files' downloads.
+PROBE = """
+  const paint = performance.getEntriesByName('first-contentful-paint')[0];
+  if (!paint) return null;
+  const at = paint.startTime;
+  const resources = performance.getEntriesByType('resource');
+  const marks = {};
+  for (const m of performance.getEntriesByType('mark')) marks[m.name] = m.startTime;
+  const ends = {};
+  for (const r of resources) ends[r.name.split('/').pop()] = [r.startTime, r.responseEnd];
+  const nav = performance.getEntriesByType('navigation')[0];
+  ends['index.html'] = [0, nav.responseEnd];
+  // What the game fetches once its first window is up does not count.
+  const until = marks['first-window'] || at;
+  return [at, resources.filter(r => r.startTime < until).map(r => r.name), ends, marks];"""
+
+
+def first_paint(d, url):
+    """The page's first contentful paint, what it fetched before it, and its timings."""
     d.get("about:blank")
     d.get(url)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
-        mark = d.execute_script(
-            "const m = performance.getEntriesByName('first-window'); return m.length ? "
-            "[m[0].startTime, performance.getEntriesByType('resource')"
-            ".filter(r => r.startTime < m[0].startTime).map(r => r.name)] : null")
-        if mark:
-            return mark
+        found = d.execute_script(PROBE)
+        if found:
+            return found
         time.sleep(0.01)
-    raise RuntimeError(f"no window at {url}")
+    raise RuntimeError(f"no paint at {url}")
+
+
+def row(name, game, other, ratios):
+    g, o = statistics.median(game), statistics.median(other)
+    return (f"| {name:44} | {g:8.1f} | {o:8.1f} | {g / o:6.2f} | "
+            f"{statistics.median(ratios):6.2f} |")
 
 
 def main():
@@ -49,25 +80,42 @@ def main():
     parser.add_argument("--runs", type=int, default=11)
     args = parser.parse_args()
     pages = tempfile.mkdtemp()
-    shutil.copytree(args.site, os.path.join(pages, "game"))
+    game_dir = os.path.join(pages, "game")
+    shutil.copytree(args.site, game_dir)
+    if os.path.exists(os.path.join(game_dir, "sw.js")):
+        os.remove(os.path.join(game_dir, "sw.js"))
+    twin_dir = os.path.join(pages, "twin")
+    os.makedirs(os.path.join(twin_dir, "fonts"))
+    for f in ("toolkit.css", "fonts/zulmara-sans.woff2"):
+        shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
+    shutil.copy(os.path.join(here, "twin.html"), os.path.join(twin_dir, "index.html"))
     shutil.copy(os.path.join(here, "bare.html"), os.path.join(pages, "bare.html"))
     httpd = serve.server(pages, 0, Quiet)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{httpd.server_port}/"
+    urls = {"game": base + "game/", "bare": base + "bare.html", "twin": base + "twin/"}
+    times = {(page, visit): [] for page in urls for visit in ("cold", "repeat")}
+    traces = []
+    fetched = []
     d = chromium()
     try:
         d.execute_cdp_cmd("Network.enable", {})
-        d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-        game, bare, ratios, fetched = [], [], [], []
         for _ in range(args.runs):
-            g, fetched = first_window(d, base + "game/")
-            b, _ = first_window(d, base + "bare.html")
-            game.append(g)
-            bare.append(b)
-            ratios.append(g / b)
+            d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            for page, url in urls.items():
+                at, before, ends, marks = first_paint(d, url)
+                times[page, "cold"].append(at)
+                if page == "game":
+                    fetched = before
+                    traces.append((at, ends, marks))
+            d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+            for page, url in urls.items():
+                first_paint(d, url)  # the visit before
+                times[page, "repeat"].append(first_paint(d, url)[0])
     finally:
         d.quit()
         httpd.shutdown()
+
     files = ["game/index.html"] + [urllib.parse.urlparse(u).path.lstrip("/") for u in fetched]
     raw = packed = 0
     for f in files:
@@ -75,24 +123,53 @@ def main():
             content = data.read()
         raw += len(content)
         packed += len(gzip.compress(content, 6))
-    wasm = os.path.join(args.site, "zulmara.wasm")
+    # The program the browser took: built for JSPI where it has it, else with Asyncify.
+    program = "zulmara-jspi" if any("zulmara-jspi" in f for f in files) else "zulmara"
+    wasm = os.path.join(args.site, program + ".wasm")
     with open(wasm, "rb") as data:
         wasm_packed = len(gzip.compress(data.read(), 6))
     site = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(args.site) for f in fs)
     shutil.rmtree(pages)
-    print(f"\nThe web version in headless Chromium, loaded cold from 127.0.0.1 "
-          f"(median of {args.runs})")
-    print(f"| {'':44} | {'game':>10} | {'bare page':>10} | {'ratio':>6} |")
-    print(f"|{'-' * 46}|{'-' * 12}|{'-' * 12}|{'-' * 8}|")
-    print(f"| {'navigation to the first window painted, ms':44} | {statistics.median(game):10.1f} "
-          f"| {statistics.median(bare):10.1f} | {statistics.median(ratios):6.1f} |")
-    print(f"| {'fetched before the first window, KiB':44} | {raw / 1024:10.1f} | {'':10} | {'':6} |")
-    print(f"| {'  the same, gzip -6, KiB':44} | {packed / 1024:10.1f} | {'':10} | {'':6} |")
-    print(f"| {'zulmara.wasm, KiB':44} | {os.path.getsize(wasm) / 1024:10.1f} "
-          f"| {'':10} | {'':6} |")
-    print(f"| {'  the same, gzip -6, KiB':44} | {wasm_packed / 1024:10.1f} | {'':10} | {'':6} |")
-    print(f"| {'the whole site, KiB':44} | {site / 1024:10.1f} | {'':10} | {'':6} |")
+
+    def ratios(visit, other):
+        return [g / o for g, o in zip(times["game", visit], times[other, visit])]
+
+    print(f"\nThe web version in headless Chromium, from 127.0.0.1 (median of {args.runs}; "
+          "the ratio of medians, and the median of each round's ratio)")
+    print(f"| {'navigation to the first window painted, ms':44} | {'game':>8} | {'other':>8} "
+          f"| {'ratio':>6} | {'rounds':>6} |")
+    print(f"|{'-' * 46}|{'-' * 10}|{'-' * 10}|{'-' * 8}|{'-' * 8}|")
+    for visit in ("cold", "repeat"):
+        for other, what in (("bare", "bare page"), ("twin", "hand-written twin")):
+            print(row(f"{visit}: the game against the {what}", times["game", visit],
+                      times[other, visit], ratios(visit, other)))
+    print(f"| {'fetched before the first window, KiB':44} | {raw / 1024:8.1f} |")
+    print(f"| {'  the same, gzip -6, KiB':44} | {packed / 1024:8.1f} |")
+    print(f"| {program + '.wasm, KiB':44} | {os.path.getsize(wasm) / 1024:8.1f} |")
+    print(f"| {'  the same, gzip -6, KiB':44} | {wasm_packed / 1024:8.1f} |")
+    print(f"| {'the whole site, KiB':44} | {site / 1024:8.1f} |")
     print("Fetched before the first window: " + ", ".join(files))
+
+    # Where the game's cold start goes: each file's download, then the page's own marks.
+    print("\nThe game's cold start, ms from navigation (median of the rounds)")
+    steps = [("index.html", "the page downloaded")]
+    for f, what in (("toolkit.css", "the stylesheet"), ("zulmara-sans.woff2", "the font"),
+                    (program + ".js", "the script"), (program + ".wasm", "the .wasm")):
+        steps.append((f, f"{what} downloaded"))
+    for name, what in steps:
+        spans = [ends[name] for _, ends, _ in traces if name in ends]
+        if spans:
+            print(f"| {what:44} | {statistics.median(s[0] for s in spans):8.1f} "
+                  f"| {statistics.median(s[1] for s in spans):8.1f} |")
+    for mark, what in (("script", "the script runs"), ("compiled", "the .wasm compiled and ready"),
+                       ("runtime", "the runtime up, the font in"), ("main", "main starts"),
+                       ("shown", "the first window shown"),
+                       ("first-window", "the first window shown, a frame on"),):
+        seen = [marks[mark] for _, _, marks in traces if mark in marks]
+        if seen:
+            print(f"| {what:44} | {'':8} | {statistics.median(seen):8.1f} |")
+    print(f"| {'the first window painted':44} | {'':8} "
+          f"| {statistics.median(t[0] for t in traces):8.1f} |")
 
 
 if __name__ == "__main__":

@@ -71,7 +71,8 @@ def chromium(scale=1, language="ru", size=(1024, 768), scripts=True):
 class Page:
     """The game's page in the browser, with the player in front of it."""
 
-    def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True):
+    def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True, jspi=True):
+        self.jspi = jspi
         self.test = test
         self.artefacts = artefacts
         shutil.rmtree(artefacts, ignore_errors=True)
@@ -89,8 +90,17 @@ class Page:
 
     def prepare(self):
         """Before the page loads: it has the keyboard, as the player's page does (a headless
-        browser may give it none)."""
+        browser may give it none); without jspi, as a browser that cannot suspend WebAssembly
+        by itself."""
         self.focus(True)
+        if not self.jspi:
+            self.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+                "source": "delete WebAssembly.Suspending; delete WebAssembly.promising;"})
+
+    def program(self):
+        """The program the page loaded: built for JSPI, or with Asyncify."""
+        return self.js("return [...document.scripts].map(s => s.src.split('/').pop())"
+                       ".find(s => s.startsWith('zulmara'))")
 
     def focus(self, on):
         self.d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": on})

@@ -43,12 +43,14 @@ class Play:
 
     def page(self, name, language="ru", scripts=True):
         a = self.args
-        return Page(self, a.site, os.path.join(a.artefacts, name), a.scale, language, scripts)
+        return Page(self, a.site, os.path.join(a.artefacts, name), a.scale, language, scripts,
+                    jspi=not getattr(a, "without_jspi", False))
 
     # ---- Steps --------------------------------------------------------------------------
 
     def open_prologue(self, game):
         game.window(PROLOGUE)
+        self.assertEqual(game.program(), "zulmara-jspi.js" if game.jspi else "zulmara.js")
         x, y, w, h = game.geometry(PROLOGUE)
         self.assertEqual((w, h), outer(PROLOGUE))
         view = game.js("return [document.documentElement.clientWidth,"
@@ -327,6 +329,8 @@ def main(doc=__doc__):
     parser.add_argument("--site", required=True)
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--scale", type=float, default=1)
+    parser.add_argument("--without-jspi", action="store_true",
+                        help="as a browser that cannot suspend WebAssembly by itself")
     Play.args, rest = parser.parse_known_args()
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
 

@@ -98,7 +98,11 @@ class Phone(Page):
     # ---- Checks after every move --------------------------------------------------------
 
     def state(self):
-        return self.js(FRONT)
+        """As the next frame shows it: the page fits the desk to the screen once a frame,
+        before the frame is drawn; a fit still to come is done now."""
+        return self.js("const t = Module.toolkit;"
+                       "if (t.fitting_) { cancelAnimationFrame(t.fitting_); t.fitting_ = 0;"
+                       " t.fitNow(); }" + FRONT)
 
     def in_view(self, settle=True):
         """The window or box in front wholly on the screen, and the page not zoomed."""

@@ -90,7 +90,15 @@ var Toolkit = (Module.toolkit = {
     const m = 2 * this.MARGIN;
     return Math.min(limit, (vw - m) / width, (vh - m) / height);
   },
+  // Once a frame, before it is drawn: what changed meanwhile is laid out once.
   fit() {
+    if (this.fitting_) return;
+    this.fitting_ = requestAnimationFrame(() => {
+      this.fitting_ = 0;
+      this.fitNow();
+    });
+  },
+  fitNow() {
     if (!this.watchingScreen) {
       this.watchingScreen = true;
       const refit = () => this.fit();
@@ -302,8 +310,9 @@ var Toolkit = (Module.toolkit = {
   show(id) {
     const win = this.el(id);
     if (!this.shown) {
-      // For the benchmark: the first window painted, a frame after it was shown.
+      // For the benchmark: the first window shown, and painted a frame later.
       this.shown = true;
+      performance.mark("shown");
       requestAnimationFrame(() => setTimeout(() => {
         performance.mark("first-window");
         const later = this.later || [];  // taken already by an earlier program of the page
@@ -313,7 +322,7 @@ var Toolkit = (Module.toolkit = {
     }
     win.hidden = false;
     this.front(win);
-    this.fit();
+    this.fit();  // shown again while in front already
     this.takeKeyboard(win);
   },
   takeKeyboard(win) {
@@ -638,7 +647,16 @@ var Toolkit = (Module.toolkit = {
       });
   },
   setIcon(pointer, size) {
-    const blob = new Blob([HEAPU8.slice(pointer, pointer + size)], { type: "image/png" });
+    // The page names the same icon meanwhile (index.html).
+    if (this.later) {
+      const bytes = HEAPU8.slice(pointer, pointer + size);
+      this.later.push(() => this.showIcon(bytes));
+      return;
+    }
+    this.showIcon(HEAPU8.slice(pointer, pointer + size));
+  },
+  showIcon(bytes) {
+    const blob = new Blob([bytes], { type: "image/png" });
     let link = document.querySelector("link[rel=icon]");
     if (!link) {
       link = document.createElement("link");
@@ -659,6 +677,6 @@ var Toolkit = (Module.toolkit = {
     this.active = null;
     this.shown = false;
     this.later = [];
-    this.fit();
+    this.fitNow();
   },
 });
