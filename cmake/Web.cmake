@@ -7,10 +7,13 @@ set_target_properties(zulmara PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}" CXX_
                       "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 # The program's loop and each box's loop wait for the page's next event through Asyncify: the
 # one waiting import. The script is our own page's (index.html); the game reads no files.
+# The smaller of Emscripten's allocators: the game allocates little, and the page downloads the
+# program before its first window.
+set(small_malloc -sMALLOC=emmalloc)
 target_link_options(zulmara PRIVATE
   -sASYNCIFY "-sASYNCIFY_IMPORTS=['__asyncjs__tk_next_event']"
   # The page starts main itself and learns its exit code when it returns (index.html).
-  -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0
+  -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 ${small_malloc}
   "-sEXPORTED_FUNCTIONS=['_main']" "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/asyncify.js"
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
@@ -40,7 +43,7 @@ set_target_properties(zulmara_jspi PROPERTIES
   LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js")
 target_link_libraries(zulmara_jspi PRIVATE game_jspi toolkit_jspi JPEG::JPEG)
 target_link_options(zulmara_jspi PRIVATE -fwasm-exceptions
-  -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0
+  -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 ${small_malloc}
   "-sEXPORTED_FUNCTIONS=['_main']"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js"
