@@ -122,11 +122,13 @@ else
   # without libjpeg-turbo's SIMD code, which is x86's and Arm's.
   # CMake's probe of the type sizes misreads Emscripten's objects (it found a 7-byte
   # size_t), so they are given: wasm32's.
-  # In a page, compiled for size: the page downloads it before the first window, and the
-  # pictures are small (some 30 % less code than at -O3).
+  # In a page, compiled for size, and without arithmetic decoding, which none of the game's
+  # pictures uses: the page downloads it before the first window, and the pictures are small
+  # (a third less code than at -O3 with everything).
   simd=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
   [ "$target" = web ] && simd=(-DWITH_SIMD=OFF -DHAVE_SIZE_T=TRUE -DSIZE_T=4
-    -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 -DCMAKE_BUILD_TYPE=MinSizeRel)
+    -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 -DCMAKE_BUILD_TYPE=MinSizeRel
+    -DWITH_ARITH_DEC=OFF -DWITH_ARITH_ENC=OFF)
   build libjpeg-turbo "$source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
     "${simd[@]}" -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
 fi

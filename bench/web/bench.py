@@ -10,11 +10,12 @@ Each page is loaded cold (the browser's cache off) and as a repeat visit (its fi
 HTTP cache from the visit before). The site is served as a plain host serves it, without its
 offline worker (sw.js), which starts only after the first window. Also printed: the bytes the
 game's page fetches before its first window, as they come and compressed as a web server
-would send them (gzip -6); the .wasm's size; and where the game's cold start goes (the
+would send them (gzip -6, brotli); the .wasm's size; and where the game's cold start goes (the
 page's marks and its resource timing), median of the rounds.
 Usage: bench.py <site> [--runs N]"""
 
 import argparse
+import brotli
 import gzip
 import os
 import shutil
@@ -117,12 +118,13 @@ def main():
         httpd.shutdown()
 
     files = ["game/index.html"] + [urllib.parse.urlparse(u).path.lstrip("/") for u in fetched]
-    raw = packed = 0
+    raw = packed = squeezed = 0
     for f in files:
         with open(os.path.join(pages, f), "rb") as data:
             content = data.read()
         raw += len(content)
         packed += len(gzip.compress(content, 6))
+        squeezed += len(brotli.compress(content))
     # The program the browser took: built for JSPI where it has it, else with Asyncify.
     program = "zulmara-jspi" if any("zulmara-jspi" in f for f in files) else "zulmara"
     wasm = os.path.join(args.site, program + ".wasm")
@@ -145,6 +147,7 @@ def main():
                       times[other, visit], ratios(visit, other)))
     print(f"| {'fetched before the first window, KiB':44} | {raw / 1024:8.1f} |")
     print(f"| {'  the same, gzip -6, KiB':44} | {packed / 1024:8.1f} |")
+    print(f"| {'  the same, brotli, KiB':44} | {squeezed / 1024:8.1f} |")
     print(f"| {program + '.wasm, KiB':44} | {os.path.getsize(wasm) / 1024:8.1f} |")
     print(f"| {'  the same, gzip -6, KiB':44} | {wasm_packed / 1024:8.1f} |")
     print(f"| {'the whole site, KiB':44} | {site / 1024:8.1f} |")
@@ -161,7 +164,8 @@ def main():
         if spans:
             print(f"| {what:44} | {statistics.median(s[0] for s in spans):8.1f} "
                   f"| {statistics.median(s[1] for s in spans):8.1f} |")
-    for mark, what in (("script", "the script runs"), ("compiled", "the .wasm compiled and ready"),
+    for mark, what in (("inline", "the page's own script runs"),
+                       ("script-start", "the program's script starts"), ("script", "the program's script has run"), ("compiled", "the .wasm compiled and ready"),
                        ("runtime", "the runtime up, the font in"), ("main", "main starts"),
                        ("shown", "the first window shown"),
                        ("first-window", "the first window shown, a frame on"),):

@@ -12,14 +12,7 @@ Module.instantiateWasm = (imports, done) => {
       }
     }
   }
-  // The same request as the page's preload (same-origin credentials), so one download; a host
-  // that does not say application/wasm gets the bytes compiled after they come.
-  const file = () => fetch(wasmBinaryFile, { credentials: "same-origin" });
-  WebAssembly.instantiateStreaming(file(), imports)
-    .catch(() => file().then((r) => r.arrayBuffer()).then((b) => WebAssembly.instantiate(b, imports)))
-    .then((r) => done(r.instance, r.module))
-    .catch((e) => abort("the game could not be compiled: " + e));
-  return {};
+  return Module.toolkit.instantiate(imports, done);
 };
 // main as the loader names it among the exports (they are minified).
 Module.runMain = () => {

@@ -2,6 +2,7 @@
 // asks, and turns what the player does into events in one queue. Listeners and timers only
 // queue events and never call the program: the program takes them one at a time, waiting
 // for the next (Toolkit.next), so that a box's loop nests inside a handler as on a desktop.
+performance.mark("script-start");
 var Toolkit = (Module.toolkit = {
   // Event kinds, as toolkit/web/Page.h numbers them.
   PRESS: 1, RELEASE: 2, DOUBLE: 3, MOVE: 4, KEY: 5, CLOSE: 6, ACTIVATE: 7, TICK: 8,
@@ -628,6 +629,17 @@ var Toolkit = (Module.toolkit = {
   },
 
   // ---- The page -----------------------------------------------------------------------
+  // The program's module, compiled as its bytes come: started by the page where it can
+  // (Module.compiling, index.html), before this script has come; a host that does not say
+  // application/wasm gets the bytes compiled once they are in.
+  instantiate(imports, done) {
+    const file = () => fetch(wasmBinaryFile, { credentials: "same-origin" });
+    (Module.compiling || WebAssembly.compileStreaming(file()))
+      .catch(() => file().then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)))
+      .then((module) => WebAssembly.instantiate(module, imports).then((i) => done(i, module)))
+      .catch((e) => abort("the game could not be compiled: " + e));
+    return {};
+  },
   // The pictures are fetched once the first window is painted: they are not needed before.
   later: [],
   fetchInto(path, pointer, size) {
