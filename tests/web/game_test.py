@@ -134,6 +134,18 @@ class Play:
         game.keys(Keys.ENTER)  # Yes is the default button
         game.gone(title)
 
+    def ready_for_the_devil(self, game):
+        """From the first task to the devil's, with the hub and the task window shown."""
+        for move, *what in READY_FOR_THE_DEVIL:
+            if move == "task":
+                game.click_and_see(TASKS, CARRY_OUT, what[0])
+                self.assertFalse(game.visible(MESSAGE), f"no refusal at {what[0]}")
+            elif move == "showdown":
+                game.click(HUB, SHOWDOWN)
+                self.acknowledge(game)
+            else:
+                self.ask_yes(game, *what)
+
 
 class GameTest(Play, unittest.TestCase):
 
@@ -180,15 +192,7 @@ class GameTest(Play, unittest.TestCase):
         self.assertEqual(game.geometry(TASKS)[2:], outer(TASKS))
         game.place_beside(TASKS, HUB)
         game.screenshot("tasks")
-        for move, *what in READY_FOR_THE_DEVIL:
-            if move == "task":
-                game.click_and_see(TASKS, CARRY_OUT, what[0])
-                self.assertFalse(game.visible(MESSAGE), f"no refusal at {what[0]}")
-            elif move == "showdown":
-                game.click(HUB, SHOWDOWN)
-                self.acknowledge(game)
-            else:
-                self.ask_yes(game, *what)
+        self.ready_for_the_devil(game)
         game.screenshot("ready-for-the-devil")
         game.click(TASKS, CARRY_OUT)
         game.window(MESSAGE)

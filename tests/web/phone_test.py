@@ -17,8 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import WAIT, Page  # noqa: E402
 from game_test import Play, main, outer_limit  # noqa: E402
 from playbook import (ANSWER, AUTHOR_ADDRESS, BARE, CARRY_OUT, CREDITS, GAME_OVER,  # noqa: E402
-                      HUB, LEVEL_UP, LINK, MESSAGE, NEXT, PROLOGUE, READY_FOR_THE_DEVIL,
-                      RIDDLE_ANSWERS, TASKS, TASKS_BUTTON, WORK)
+                      HUB, HUB_NEXT, LEVEL_UP, LINK, MESSAGE, NEXT, PROLOGUE, RIDDLE_ANSWERS,
+                      TASKS, TASKS_BUTTON, WORK)
 from xsession import wait_for  # noqa: E402
 
 # Phones: CSS pixels and device pixels to a CSS pixel.
@@ -326,7 +326,7 @@ class PhoneTest(Play, unittest.TestCase):
         game.gone(PROLOGUE)
         game.screenshot("hub")
         for page in range(4):
-            game.click_and_see(HUB, (272, 118), f"introduction page {page + 1}")
+            game.click_and_see(HUB, HUB_NEXT, f"introduction page {page + 1}")
         return game.measure("hub")
 
     def test_won_by_touch_upright(self):
@@ -337,15 +337,7 @@ class PhoneTest(Play, unittest.TestCase):
         game.window(TASKS)
         game.measure("tasks")
         game.screenshot("tasks")
-        for move, *what in READY_FOR_THE_DEVIL:
-            if move == "task":
-                game.click_and_see(TASKS, CARRY_OUT, what[0])
-                self.assertFalse(game.visible(MESSAGE), f"no refusal at {what[0]}")
-            elif move == "showdown":
-                game.click(HUB, (168, 152))
-                self.acknowledge(game)
-            else:
-                self.ask_yes(game, *what)
+        self.ready_for_the_devil(game)
         game.screenshot("ready-for-the-devil")
         game.click(TASKS, CARRY_OUT)
         game.window(MESSAGE)
