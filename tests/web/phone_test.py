@@ -260,6 +260,8 @@ class PhoneTest(Play, unittest.TestCase):
     def ask_yes(self, game, button, title):
         game.click(HUB, button)
         game.window(title)
+        if f"box {title}" not in game.sizes:
+            game.screenshot("box-" + title.replace("/", "-"))
         game.measure(f"box {title}")
         game.press_button(title, "Да")
         game.gone(title)

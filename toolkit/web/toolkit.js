@@ -142,11 +142,23 @@ var Toolkit = (Module.toolkit = {
     this.newRatio();
   },
   // A box fits the screen; on a phone it is as large as the windows, and at least as large
-  // as makes its buttons 24 CSS pixels high.
+  // as makes its buttons 24 CSS pixels high, its text wrapped where it is too wide for that.
   fitBox(box) {
-    const phone = this.phone();
-    const fitting = this.fitting(box.offsetWidth, box.offsetHeight, this.LARGEST);
-    const scale = phone ? Math.min(fitting, Math.max(this.scale, 24 / 23)) : Math.min(1, fitting);
+    const message = box.querySelector(".message");
+    message.classList.remove("wrapped");
+    message.style.maxWidth = "";
+    let fitting = this.fitting(box.offsetWidth, box.offsetHeight, this.LARGEST);
+    let scale = Math.min(1, fitting);
+    if (this.phone()) {
+      const wanted = Math.max(this.scale, 24 / 23);
+      if (fitting < wanted) {
+        const around = box.offsetWidth - message.offsetWidth;
+        message.classList.add("wrapped");
+        message.style.maxWidth = (this.view()[0] - 2 * this.MARGIN) / wanted - around + "px";
+        fitting = this.fitting(box.offsetWidth, box.offsetHeight, this.LARGEST);
+      }
+      scale = Math.min(fitting, wanted);
+    }
     box.style.transform = "";
     box.style.setProperty("--scale", scale);
     if (scale === 1) return;
