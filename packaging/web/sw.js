@@ -5,7 +5,12 @@
 "use strict";
 
 const BUILD = "@BUILD@";
-const FILES = ["@FILES@"];
+// The page runs one of the two programs (index.html): the one built for browsers that suspend
+// WebAssembly themselves where this browser does, else the other; only that one is kept.
+const JSPI = typeof WebAssembly === "object" && typeof WebAssembly.Suspending === "function" &&
+  typeof WebAssembly.promising === "function";
+const FILES = ["@FILES@"].filter((file) =>
+  !/^zulmara(-jspi)?\.(js|wasm)$/.test(file) || file.startsWith("zulmara-jspi.") === JSPI);
 // A copy of the game in another folder of the same host keeps caches of its own.
 const FOLDER = " " + self.registration.scope;
 const CACHE = BUILD + FOLDER;

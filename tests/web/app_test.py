@@ -60,11 +60,14 @@ class AppTest(Play, unittest.TestCase):
 
     def kept(self, game, site, version, url=None):
         """Waits until an activated worker controls the page and the only cache of the site at
-        url (the server's root) is the one named for this build, holding every file; returns
-        the cache's name."""
+        url (the server's root) is the one named for this build, holding every file but the
+        program this browser does not run; returns the cache's name."""
         url = url or game.server.url
         name = f"{service_worker.build_name(site, version)} {url}"
-        files = ["./"] + service_worker.site_files(site)
+        other = "zulmara" if game.js("return typeof WebAssembly.Suspending === 'function'") \
+            else "zulmara-jspi"
+        files = ["./"] + [f for f in service_worker.site_files(site)
+                          if f not in (other + ".js", other + ".wasm")]
         expected = {"active": "activated", "controlled": True,
                     "caches": {name: sorted(urllib.parse.urljoin(url, f) for f in files)}}
         seen = []
@@ -140,8 +143,10 @@ class AppTest(Play, unittest.TestCase):
         game.d.refresh()
         self.to_the_hub(game)
         wait_for("the guide's portrait drawn", lambda: game.js(game.FIND + DRAWN, HUB), WAIT)
-        self.assertEqual(game.js("return fetch('zulmara.wasm')"
-                                 ".then((r) => r.headers.get('Content-Type'))"), "application/wasm")
+        wasm = game.program().replace(".js", ".wasm")  # the program this browser runs
+        self.assertEqual(game.js("return fetch(arguments[0])"
+                                 ".then((r) => r.headers.get('Content-Type'))", wasm),
+                         "application/wasm")
         self.assertEqual(self.console_errors(game), [],
                          "everything from the cache, the .wasm compiled as it came")
 
