@@ -1,9 +1,19 @@
 # The Windows build's own parts: the yardstick, the packages and the tests under Wine.
 enable_language(RC)
 
-# bench/: the yardstick the Windows program's start-up is measured against.
+# bench/: the yardsticks the Windows program's start-up is measured against.
 add_executable(bench_bare_win32 WIN32 bench/bare_win32.cpp)
 set_target_properties(bench_bare_win32 PROPERTIES OUTPUT_NAME bare_win32)
+# The first window's twin carries the game's icon, manifest and font (the toolkit makes the font
+# that the game embeds).
+configure_file(bench/twin_win32.rc.in bench/twin_win32.rc @ONLY)
+add_executable(bench_twin_win32 WIN32 bench/twin_win32.cpp "${CMAKE_BINARY_DIR}/bench/twin_win32.rc")
+set_target_properties(bench_twin_win32 PROPERTIES OUTPUT_NAME twin_win32)
+target_compile_definitions(bench_twin_win32 PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
+target_link_libraries(bench_twin_win32 PRIVATE comctl32)
+set_source_files_properties("${CMAKE_BINARY_DIR}/bench/twin_win32.rc" PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_BINARY_DIR}/toolkit/fonts/LiberationSans-Regular.ttf;${CMAKE_BINARY_DIR}/shell/Zulmara.manifest")
+add_dependencies(bench_twin_win32 toolkit)
 
 include(packaging/windows/Package.cmake)
 
