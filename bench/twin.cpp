@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
 
   // The font is an uncompressed resource: Qt reads it where the program was loaded.
   const QResource file(QStringLiteral(":/twin/LiberationSans-Regular.ttf"));
-  const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-      reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+  const int id = QFontDatabase::addApplicationFontFromData(
+      QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
   QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
   font.setPixelSize(11);
   font.setHintingPreference(QFont::PreferVerticalHinting);  // as the game hints it

@@ -9,6 +9,7 @@
 #define UNICODE
 #endif
 #include <windows.h>
+// After the system's own header, which it needs.
 #include <commctrl.h>
 
 #include <cwchar>
@@ -111,8 +112,8 @@ int main() {
   type.lpszClassName = L"ZulmaraTwinOwner";
   RegisterClassExW(&type);
   // A window of no size that is never seen: its taskbar button is the program's.
-  owner = CreateWindowExW(0, type.lpszClassName, L"Зульмара", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                          0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+  owner = CreateWindowExW(0, type.lpszClassName, L"Зульмара", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+                          0, 0, 0, nullptr, nullptr, instance, nullptr);
 
   type = {};
   type.cbSize = sizeof type;
@@ -132,10 +133,10 @@ int main() {
                            nullptr, instance, nullptr);
 
   const auto control = [&](const wchar_t* type, const wchar_t* text, DWORD style, RECT place) {
-    const HWND hwnd = CreateWindowExW(0, type, text, WS_CHILD | WS_VISIBLE | style, Px(place.left),
-                                      Px(place.top), Px(place.right) - Px(place.left),
-                                      Px(place.bottom) - Px(place.top), window, nullptr, instance,
-                                      nullptr);
+    const HWND hwnd =
+        CreateWindowExW(0, type, text, WS_CHILD | WS_VISIBLE | style, Px(place.left), Px(place.top),
+                        Px(place.right) - Px(place.left), Px(place.bottom) - Px(place.top), window,
+                        nullptr, instance, nullptr);
     SendMessageW(hwnd, WM_SETFONT, WPARAM(font), FALSE);
     return hwnd;
   };

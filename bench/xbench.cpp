@@ -390,10 +390,9 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
     std::vector<std::string> command;
     std::vector<double> coldMs, warmMs, coldCpuMs, warmCpuMs;
   };
-  std::vector<Measured> programs = {
-      {{o.loader, o.game}, {}, {}, {}, {}},
-      {{o.loader, o.bare}, {}, {}, {}, {}},
-      {{o.loader, o.bare, "text"}, {}, {}, {}, {}}};
+  std::vector<Measured> programs = {{{o.loader, o.game}, {}, {}, {}, {}},
+                                    {{o.loader, o.bare}, {}, {}, {}, {}},
+                                    {{o.loader, o.bare, "text"}, {}, {}, {}, {}}};
   const bool twin = !o.twin.empty();
   if (twin) programs.push_back({{o.loader, o.twin}, {}, {}, {}, {}});
   // The first round of each kind is not counted: it warms the file cache and, warm, starts
@@ -663,8 +662,8 @@ int main(int argc, char** argv) {
         "");
     Row("  CPU time to first paint, median", ms(Median(g.cpuMs)), ms(Median(w.cpuMs)),
         Fixed(pairedRatio(g.cpuMs, w.cpuMs), 2), "", "");
-    Row("peak resident memory (VmHWM), median", MiB(gameKiB), MiB(twinKiB),
-        Fixed(twinMemory, 3), "<= 1.05", Verdict(twinMemory <= 1.05));
+    Row("peak resident memory (VmHWM), median", MiB(gameKiB), MiB(twinKiB), Fixed(twinMemory, 3),
+        "<= 1.05", Verdict(twinMemory <= 1.05));
     Row("  ratio of the medians", "", "", Fixed(gameKiB / twinKiB, 3), "<= 1.05",
         Verdict(gameKiB / twinKiB <= 1.05));
     Row("  in KiB", Fixed(gameKiB, 0) + " KiB", Fixed(twinKiB, 0) + " KiB", "", "", "");
