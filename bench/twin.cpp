@@ -7,7 +7,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResource>
@@ -25,7 +27,10 @@ int main(int argc, char** argv) {
   font.setPixelSize(11);
   font.setHintingPreference(QFont::PreferVerticalHinting);  // as the game hints it
   QApplication::setFont(font);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/twin/icon.png")));
+  // Read as PNG and nothing else: left to guess, Qt would load every image plugin first.
+  QImageReader icon(QStringLiteral(":/twin/icon.png"), "png");
+  icon.setAutoDetectImageFormat(false);
+  QApplication::setWindowIcon(QPixmap::fromImage(icon.read()));
 
   QWidget window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint);

@@ -3,9 +3,13 @@
 // (no window manager), and prints one table. bench/run.sh starts the server and runs it:
 //
 //   xbench --game PATH --bare PATH [--twin PATH] [--runs N] [--idle SECONDS] [--timing-runs N]
-//          [--stripped-game BYTES] [--stripped-bare BYTES] [--embedded BYTES]
+//          [--stripped-game BYTES] [--stripped-bare BYTES] [--embedded BYTES] [--raw FILE]
 //   xbench --wine LOADER --game EXE --bare EXE [--twin EXE] [--runs N] [--stripped-game BYTES]
-//          [--stripped-bare BYTES] [--imports-game DLLS] [--imports-bare DLLS]
+//          [--stripped-bare BYTES] [--imports-game DLLS] [--imports-bare DLLS] [--raw FILE]
+//
+// --raw appends every start to FILE, one line each: the table's kind (start, cold or warm), the
+// program (game, bare, text or twin), the round, the start-up and CPU time in ms and the peak
+// memory in KiB.
 //
 // Start-up is the wall time from fork to the first top-level window of 261 x 86 being mapped
 // and painted: the client's first drawing into it (a Damage event) that has put the window's
@@ -335,6 +339,17 @@ std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 std::string MiB(double kib) { return Fixed(kib / 1024, 1) + " MiB"; }
 
+// Where --raw writes every start, or nullptr.
+FILE* raw = nullptr;
+constexpr const char* ProgramNames[] = {"game", "bare", "text", "twin"};
+
+void Raw(const char* kind, size_t program, int round, double ms, const Usage& usage) {
+  if (raw == nullptr) return;
+  std::fprintf(raw, "%s\t%s\t%d\t%.2f\t%.2f\t%.0f\n", kind, ProgramNames[program], round, ms,
+               usage.cpuMs, usage.peakKiB);
+  std::fflush(raw);
+}
+
 // Runs a command to its end, its output unwanted.
 void RunQuietly(const std::vector<std::string>& command) {
   const pid_t pid = fork();
@@ -398,11 +413,13 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
   // The first round of each kind is not counted: it warms the file cache and, warm, starts
   // Wine's own processes under the new server.
   for (int i = 0; i < o.runs + 1; ++i) {
-    for (Measured& program : programs) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      Measured& program = programs[p];
       EndTheWineServer();
       Launch run = Start(x, program.command, true);
       x.Wait(0.3);
       const Usage usage = Stop(x, run);
+      Raw("cold", p, i, run.StartUpMs(), usage);
       if (i > 0) program.coldMs.push_back(run.StartUpMs());
       if (i > 0) program.coldCpuMs.push_back(usage.cpuMs);
     }
@@ -410,10 +427,12 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
   EndTheWineServer();
   RunQuietly({"wineserver", "-p"});
   for (int i = 0; i < o.runs + 1; ++i) {
-    for (Measured& program : programs) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      Measured& program = programs[p];
       Launch run = Start(x, program.command, true);
       x.Wait(0.3);
       const Usage usage = Stop(x, run);
+      Raw("warm", p, i, run.StartUpMs(), usage);
       if (i > 0) program.warmMs.push_back(run.StartUpMs());
       if (i > 0) program.warmCpuMs.push_back(usage.cpuMs);
     }
@@ -532,8 +551,11 @@ int main(int argc, char** argv) {
       gameImports = value;
     else if (option == "--imports-bare")
       bareImports = value;
+    else if (option == "--raw")
+      raw = std::fopen(value.c_str(), "a");
     else
       Die("unknown option " + option);
+    if (option == "--raw" && raw == nullptr) Die("cannot write " + value);
   }
   if (game.empty() || bare.empty()) Die("usage: xbench --game PATH --bare PATH [options]");
   signal(SIGPIPE, SIG_IGN);
@@ -557,10 +579,12 @@ int main(int argc, char** argv) {
       {{game}, {}, {}, {}}, {{bare}, {}, {}, {}}, {{bare, "text"}, {}, {}, {}}};
   if (!twin.empty()) programs.push_back({{twin}, {}, {}, {}});
   for (int i = 0; i < runs + 1; ++i) {
-    for (Measured& program : programs) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      Measured& program = programs[p];
       Launch run = Start(x, program.command);
       x.Wait(0.3);
       const Usage usage = Stop(x, run);
+      Raw("start", p, i, run.StartUpMs(), usage);
       if (i == 0) continue;  // the first round warms the file cache
       program.startMs.push_back(run.StartUpMs());
       program.cpuMs.push_back(usage.cpuMs);
@@ -600,7 +624,8 @@ int main(int argc, char** argv) {
   const double startRatio = pairedRatio(g.startMs, b.startMs);
   const double memoryRatio = gameKiB / bareKiB;
   const double idleMs = idleCost[0].ns / 1e6;
-  const double sweep = Median(sweeps), growth = Median(growths);
+  const double sweep = timingRuns > 0 ? Median(sweeps) : 0;
+  const double growth = timingRuns > 0 ? Median(growths) : 0;
   const double sweepError = (sweep - 3900) / 3900 * 100, growthError = (growth - 1600) / 1600 * 100;
   auto minMax = [](const std::vector<double>& v, int decimals) {
     return Fixed(*std::min_element(v.begin(), v.end()), decimals) + "-" +
@@ -633,11 +658,13 @@ int main(int argc, char** argv) {
       std::to_string(idleCost[0].switches) + ", " + std::to_string(idleCost[0].threads),
       std::to_string(idleCost[1].switches) + ", " + std::to_string(idleCost[1].threads), "", "",
       "");
-  Row("upward sweep, 13 x 300 ms, median of " + std::to_string(timingRuns), ms(sweep), "3900 ms",
-      Fixed(sweepError, 2) + " %", "within 1 %", Verdict(std::fabs(sweepError) <= 1));
-  Row("downward growth, 32 x 50 ms (" + std::to_string(steps) + " steps seen)", ms(growth),
-      "1600 ms", Fixed(growthError, 2) + " %", "", "");
-  Row("  growth period, fastest-slowest run", minMax(periods, 2) + " ms", "50 ms", "", "", "");
+  if (timingRuns > 0) {  // --timing-runs 0 leaves the level-up out
+    Row("upward sweep, 13 x 300 ms, median of " + std::to_string(timingRuns), ms(sweep), "3900 ms",
+        Fixed(sweepError, 2) + " %", "within 1 %", Verdict(std::fabs(sweepError) <= 1));
+    Row("downward growth, 32 x 50 ms (" + std::to_string(steps) + " steps seen)", ms(growth),
+        "1600 ms", Fixed(growthError, 2) + " %", "", "");
+    Row("  growth period, fastest-slowest run", minMax(periods, 2) + " ms", "50 ms", "", "", "");
+  }
   if (strippedGame >= 0 && strippedBare >= 0) {
     Row("stripped executable", Fixed(double(strippedGame) / 1024, 0) + " KiB",
         Fixed(double(strippedBare) / 1024, 0) + " KiB", "", "", "");
