@@ -4,7 +4,8 @@
 # and the executable's size. Then, on the same server, the Windows program under Wine beside a
 # bare Win32 one and the Win32 twin, in a second table: start-up with a cold and a warm Wine
 # server, and the executable's size. Last, the web version in headless Chromium beside a bare
-# page (bench/web/); ZULMARA_BENCH_WEB=0 leaves it out.
+# page (bench/web/); ZULMARA_BENCH_WEB=0 leaves it out. ZULMARA_BENCH_CPU=N holds the X server
+# and every program of the first two tables, Wine's own included, to that one CPU.
 # Run it on a quiet machine: other work skews the times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,8 +48,10 @@ x86_64-w64-mingw32-strip -o "$work/bare_win32.exe" "$build_win/bare_win32.exe"
 x86_64-w64-mingw32-strip -o "$work/twin_win32.exe" "$build_win/twin_win32.exe"
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | paste -sd ' '; }
 
+pin=()
+[ -z "${ZULMARA_BENCH_CPU:-}" ] || pin=(taskset -c "$ZULMARA_BENCH_CPU")
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -br 2>"$work/xvfb.log" &
+"${pin[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -br 2>"$work/xvfb.log" &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -56,13 +59,13 @@ export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" LANG=C.UTF-8
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 
-"$build/bench/xbench" --game "$work/zulmara" --bare "$work/bare" --twin "$work/twin" \
+"${pin[@]}" "$build/bench/xbench" --game "$work/zulmara" --bare "$work/bare" --twin "$work/twin" \
   --stripped-game "$(stat -c %s "$work/zulmara")" --stripped-bare "$(stat -c %s "$work/bare")" \
   --stripped-twin "$(stat -c %s "$work/twin")" --embedded "$embedded" "$@"
 
 eval "$wine_env"
 prefix=$WINEPREFIX
-"$build/bench/xbench" --wine "$(command -v wine)" --game "$work/zulmara.exe" \
+"${pin[@]}" "$build/bench/xbench" --wine "$(command -v wine)" --game "$work/zulmara.exe" \
   --bare "$work/bare_win32.exe" --twin "$work/twin_win32.exe" \
   --stripped-game "$(stat -c %s "$work/zulmara.exe")" \
   --stripped-bare "$(stat -c %s "$work/bare_win32.exe")" \

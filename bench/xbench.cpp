@@ -27,6 +27,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -322,6 +323,21 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
+// The cores the programs run on: all of the machine's, or those it was held to (taskset).
+std::string Cores() {
+  const int all = int(sysconf(_SC_NPROCESSORS_ONLN));
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) >= all) {
+    return std::to_string(all) + " cores";
+  }
+  std::string held;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) held += (held.empty() ? "" : ",") + std::to_string(cpu);
+  }
+  return std::to_string(all) + " cores, held to CPU " + held;
+}
+
 std::string Load() {
   std::ifstream in("/proc/loadavg");
   double one = 0, five = 0, fifteen = 0;
@@ -450,9 +466,9 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
   auto ms = [](double v) { return Fixed(v, 1) + " ms"; };
 
   std::printf(
-      "\nUnder Wine: %s, prefix %s, no window manager; load average %s before, %s after\n\n",
-      FirstLine("'" + o.loader + "' --version 2>/dev/null").c_str(), prefix, loadBefore.c_str(),
-      loadAfter.c_str());
+      "\nUnder Wine: %s, prefix %s, no window manager, %s; load average %s before, %s after\n\n",
+      FirstLine("'" + o.loader + "' --version 2>/dev/null").c_str(), prefix, Cores().c_str(),
+      loadBefore.c_str(), loadAfter.c_str());
   Row("", "game .exe", "bare Win32", "ratio", "", "");
   struct Kind {
     const char* name;
@@ -634,9 +650,9 @@ int main(int argc, char** argv) {
   auto ms = [](double v) { return Fixed(v, 1) + " ms"; };
 
   std::printf(
-      "Zulmara benchmark: Xvfb 1024x768x24, no window manager, %d cores; load average %s "
-      "before, %s after\n\n",
-      int(sysconf(_SC_NPROCESSORS_ONLN)), loadBefore.c_str(), loadAfter.c_str());
+      "Zulmara benchmark: Xvfb 1024x768x24, no window manager, %s; load average %s before, %s "
+      "after\n\n",
+      Cores().c_str(), loadBefore.c_str(), loadAfter.c_str());
   Row("", "game", "bare Qt", "ratio|error", "target", "");
   Row("start-up to first paint, median of " + std::to_string(runs), ms(gameMs), ms(bareMs),
       Fixed(startRatio, 2), "<= 1.25", Verdict(startRatio <= 1.25));
