@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Measures the built game beside a bare Qt program on a private Xvfb and prints one table:
-# start-up, peak memory, idle CPU, the level-up's timing and the executable's size. Then, on the
-# same server, the Windows program under Wine beside a bare Win32 one, in a second table:
-# start-up with a cold and a warm Wine server, and the executable's size. Last, the web version
-# in headless Chromium beside a bare page (bench/web/).
+# Measures the built game beside a bare Qt program and the first window's twin (bench/twin.cpp)
+# on a private Xvfb and prints one table: start-up, peak memory, idle CPU, the level-up's timing
+# and the executable's size. Then, on the same server, the Windows program under Wine beside a
+# bare Win32 one and the Win32 twin, in a second table: start-up with a cold and a warm Wine
+# server, and the executable's size. Last, the web version in headless Chromium beside a bare
+# page (bench/web/); ZULMARA_BENCH_WEB=0 leaves it out. ZULMARA_BENCH_CPU=N holds the X server
+# and every program of the first two tables, Wine's own included, to that one CPU.
 # Run it on a quiet machine: other work skews the times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,13 +13,13 @@ build=${BUILD_DIR:-build}
 build_win=${WIN_BUILD_DIR:-build-win}
 tools/setup.sh
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice cmake --build "$build" --target zulmara bench_bare xbench >/dev/null
+nice cmake --build "$build" --target zulmara bench_bare bench_twin xbench >/dev/null
 # The Windows build as test.sh configures it; its first configure builds the Windows libraries
 # and the Wine prefix, minutes.
 [ -f "$build_win/build.ninja" ] || cmake -S . -B "$build_win" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_TESTING=ON >/dev/null
-nice cmake --build "$build_win" --target zulmara bench_bare_win32 >/dev/null
+nice cmake --build "$build_win" --target zulmara bench_bare_win32 bench_twin_win32 >/dev/null
 
 work=$(mktemp -d)
 xvfb=""
@@ -36,16 +38,20 @@ wine_env=$(tools/wine-prefix.sh "$build_win" 2>"$work/wine-prefix.log") ||
 # The executables as they would ship: stripped.
 strip -o "$work/zulmara" "$build/shell/zulmara"
 strip -o "$work/bare" "$build/bench/bare"
+strip -o "$work/twin" "$build/bench/twin"
 # The icons the program carries (assets/CMakeLists.txt); the web version's larger ones are files
 # of its site.
 embedded=$(cat toolkit/fonts/LiberationSans-Regular.ttf assets/*.jpg assets/icon.png \
   assets/icon-{16,24,48,64,128,256}.png | wc -c)
 x86_64-w64-mingw32-strip -o "$work/zulmara.exe" "$build_win/shell/zulmara.exe"
 x86_64-w64-mingw32-strip -o "$work/bare_win32.exe" "$build_win/bare_win32.exe"
+x86_64-w64-mingw32-strip -o "$work/twin_win32.exe" "$build_win/twin_win32.exe"
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | paste -sd ' '; }
 
+pin=()
+[ -z "${ZULMARA_BENCH_CPU:-}" ] || pin=(taskset -c "$ZULMARA_BENCH_CPU")
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -br 2>"$work/xvfb.log" &
+"${pin[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -br 2>"$work/xvfb.log" &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -53,20 +59,23 @@ export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" LANG=C.UTF-8
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 
-"$build/bench/xbench" --game "$work/zulmara" --bare "$work/bare" \
+"${pin[@]}" "$build/bench/xbench" --game "$work/zulmara" --bare "$work/bare" --twin "$work/twin" \
   --stripped-game "$(stat -c %s "$work/zulmara")" --stripped-bare "$(stat -c %s "$work/bare")" \
-  --embedded "$embedded" "$@"
+  --stripped-twin "$(stat -c %s "$work/twin")" --embedded "$embedded" "$@"
 
 eval "$wine_env"
 prefix=$WINEPREFIX
-"$build/bench/xbench" --wine "$(command -v wine)" --game "$work/zulmara.exe" \
-  --bare "$work/bare_win32.exe" --stripped-game "$(stat -c %s "$work/zulmara.exe")" \
+"${pin[@]}" "$build/bench/xbench" --wine "$(command -v wine)" --game "$work/zulmara.exe" \
+  --bare "$work/bare_win32.exe" --twin "$work/twin_win32.exe" \
+  --stripped-game "$(stat -c %s "$work/zulmara.exe")" \
   --stripped-bare "$(stat -c %s "$work/bare_win32.exe")" \
+  --stripped-twin "$(stat -c %s "$work/twin_win32.exe")" \
   --imports-game "$(imports "$work/zulmara.exe")" \
   --imports-bare "$(imports "$work/bare_win32.exe")" "$@"
 
 # The web version in headless Chromium: its start against a bare page of one empty window, the
 # bytes before its first window, and its sizes. Built as test.sh builds it.
+[ "${ZULMARA_BENCH_WEB:-1}" != 0 ] || exit 0
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 build_web=${WEB_BUILD_DIR:-build-web}
 [ -f "$build_web/build.ninja" ] || emcmake cmake -S . -B "$build_web" -G Ninja >/dev/null

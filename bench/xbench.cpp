@@ -1,10 +1,15 @@
-// Measures the game from outside, beside a bare Qt program, on the X server named by DISPLAY
+// Measures the game from outside, beside a bare Qt program and, where given, the first
+// window's twin (the same window written by hand in Qt alone), on the X server named by DISPLAY
 // (no window manager), and prints one table. bench/run.sh starts the server and runs it:
 //
-//   xbench --game PATH --bare PATH [--runs N] [--idle SECONDS] [--timing-runs N]
-//          [--stripped-game BYTES] [--stripped-bare BYTES] [--embedded BYTES]
-//   xbench --wine LOADER --game EXE --bare EXE [--runs N] [--stripped-game BYTES]
-//          [--stripped-bare BYTES] [--imports-game DLLS] [--imports-bare DLLS]
+//   xbench --game PATH --bare PATH [--twin PATH] [--runs N] [--idle SECONDS] [--timing-runs N]
+//          [--stripped-game BYTES] [--stripped-bare BYTES] [--embedded BYTES] [--raw FILE]
+//   xbench --wine LOADER --game EXE --bare EXE [--twin EXE] [--runs N] [--stripped-game BYTES]
+//          [--stripped-bare BYTES] [--imports-game DLLS] [--imports-bare DLLS] [--raw FILE]
+//
+// --raw appends every start to FILE, one line each: the table's kind (start, cold or warm), the
+// program (game, bare, text or twin), the round, the start-up and CPU time in ms and the peak
+// memory in KiB.
 //
 // Start-up is the wall time from fork to the first top-level window of 261 x 86 being mapped
 // and painted: the client's first drawing into it (a Damage event) that has put the window's
@@ -12,9 +17,9 @@
 // window is up. Idle CPU is the run time of all the program's threads over a quiet spell.
 // Timing presses "Качнуться" through XTest and times the window's growth in ConfigureNotify.
 //
-// With --wine, the Windows program and the bare Win32 one run under that Wine loader in the
-// prefix named by WINEPREFIX, and only their start-up is measured, cold and warm (see
-// MeasureUnderWine).
+// With --wine, the Windows program, the bare Win32 one and the twin run under that Wine loader
+// in the prefix named by WINEPREFIX, and only their start-up is measured, cold and warm (see
+// MeasureUnderWine). The programs take turns in every round, so that all meet the same machine.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -22,6 +27,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -256,6 +262,14 @@ double Median(std::vector<double> values) {
   return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Each round starts the programs one right after the other: the median of the rounds' ratios
+// holds up better than the ratio of medians when the machine's load drifts.
+double PairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
+  return Median(ratios);
+}
+
 struct Timing {
   double sweepMs = 0, growthMs = 0, periodMs = 0;
   int steps = 0;
@@ -309,6 +323,21 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
+// The cores the programs run on: all of the machine's, or those it was held to (taskset).
+std::string Cores() {
+  const int all = int(sysconf(_SC_NPROCESSORS_ONLN));
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) >= all) {
+    return std::to_string(all) + " cores";
+  }
+  std::string held;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) held += (held.empty() ? "" : ",") + std::to_string(cpu);
+  }
+  return std::to_string(all) + " cores, held to CPU " + held;
+}
+
 std::string Load() {
   std::ifstream in("/proc/loadavg");
   double one = 0, five = 0, fifteen = 0;
@@ -325,6 +354,17 @@ void Row(const std::string& what, const std::string& game, const std::string& ba
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 std::string MiB(double kib) { return Fixed(kib / 1024, 1) + " MiB"; }
+
+// Where --raw writes every start, or nullptr.
+FILE* raw = nullptr;
+constexpr const char* ProgramNames[] = {"game", "bare", "text", "twin"};
+
+void Raw(const char* kind, size_t program, int round, double ms, const Usage& usage) {
+  if (raw == nullptr) return;
+  std::fprintf(raw, "%s\t%s\t%d\t%.2f\t%.2f\t%.0f\n", kind, ProgramNames[program], round, ms,
+               usage.cpuMs, usage.peakKiB);
+  std::fflush(raw);
+}
 
 // Runs a command to its end, its output unwanted.
 void RunQuietly(const std::vector<std::string>& command) {
@@ -363,16 +403,16 @@ void EndTheWineServer() {
 }
 
 struct WineOptions {
-  std::string loader, game, bare, gameImports, bareImports;
+  std::string loader, game, bare, twin, gameImports, bareImports;
   int runs = 11;
-  long strippedGame = -1, strippedBare = -1;
+  long strippedGame = -1, strippedBare = -1, strippedTwin = -1;
 };
 
-// Start-up under Wine, in rounds of the game and then the bare program. Cold: no Wine server
-// for the prefix before each start, so the start brings up the server and Wine's own processes
-// (services, the desktop's explorer) as well as the program. Warm: a persistent server
-// (wineserver -p) that has run the programs once already and keeps Wine's processes up. The
-// bare program runs twice a round: empty, and with one line of text.
+// Start-up under Wine, in rounds of the game, the bare program and the twin. Cold: no Wine
+// server for the prefix before each start, so the start brings up the server and Wine's own
+// processes (services, the desktop's explorer) as well as the program. Warm: a persistent
+// server (wineserver -p) that has run the programs once already and keeps Wine's processes up.
+// The bare program runs twice a round: empty, and with one line of text.
 int MeasureUnderWine(Server& x, const WineOptions& o) {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr) Die("--wine needs WINEPREFIX");
@@ -381,17 +421,21 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
     std::vector<std::string> command;
     std::vector<double> coldMs, warmMs, coldCpuMs, warmCpuMs;
   };
-  Measured programs[] = {{{o.loader, o.game}, {}, {}, {}, {}},
-                         {{o.loader, o.bare}, {}, {}, {}, {}},
-                         {{o.loader, o.bare, "text"}, {}, {}, {}, {}}};
+  std::vector<Measured> programs = {{{o.loader, o.game}, {}, {}, {}, {}},
+                                    {{o.loader, o.bare}, {}, {}, {}, {}},
+                                    {{o.loader, o.bare, "text"}, {}, {}, {}, {}}};
+  const bool twin = !o.twin.empty();
+  if (twin) programs.push_back({{o.loader, o.twin}, {}, {}, {}, {}});
   // The first round of each kind is not counted: it warms the file cache and, warm, starts
   // Wine's own processes under the new server.
   for (int i = 0; i < o.runs + 1; ++i) {
-    for (Measured& program : programs) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      Measured& program = programs[p];
       EndTheWineServer();
       Launch run = Start(x, program.command, true);
       x.Wait(0.3);
       const Usage usage = Stop(x, run);
+      Raw("cold", p, i, run.StartUpMs(), usage);
       if (i > 0) program.coldMs.push_back(run.StartUpMs());
       if (i > 0) program.coldCpuMs.push_back(usage.cpuMs);
     }
@@ -399,10 +443,12 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
   EndTheWineServer();
   RunQuietly({"wineserver", "-p"});
   for (int i = 0; i < o.runs + 1; ++i) {
-    for (Measured& program : programs) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      Measured& program = programs[p];
       Launch run = Start(x, program.command, true);
       x.Wait(0.3);
       const Usage usage = Stop(x, run);
+      Raw("warm", p, i, run.StartUpMs(), usage);
       if (i > 0) program.warmMs.push_back(run.StartUpMs());
       if (i > 0) program.warmCpuMs.push_back(usage.cpuMs);
     }
@@ -413,11 +459,6 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
   const Measured& g = programs[0];
   const Measured& b = programs[1];
   const Measured& t = programs[2];
-  auto pairedRatio = [&o](const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> ratios;
-    for (int i = 0; i < o.runs; ++i) ratios.push_back(a[i] / b[i]);
-    return Median(ratios);
-  };
   auto minMax = [](const std::vector<double>& v) {
     return Fixed(*std::min_element(v.begin(), v.end()), 0) + "-" +
            Fixed(*std::max_element(v.begin(), v.end()), 0) + " ms";
@@ -425,54 +466,78 @@ int MeasureUnderWine(Server& x, const WineOptions& o) {
   auto ms = [](double v) { return Fixed(v, 1) + " ms"; };
 
   std::printf(
-      "\nUnder Wine: %s, prefix %s, no window manager; load average %s before, %s after\n\n",
-      FirstLine("'" + o.loader + "' --version 2>/dev/null").c_str(), prefix, loadBefore.c_str(),
-      loadAfter.c_str());
+      "\nUnder Wine: %s, prefix %s, no window manager, %s; load average %s before, %s after\n\n",
+      FirstLine("'" + o.loader + "' --version 2>/dev/null").c_str(), prefix, Cores().c_str(),
+      loadBefore.c_str(), loadAfter.c_str());
   Row("", "game .exe", "bare Win32", "ratio", "", "");
   struct Kind {
     const char* name;
     std::vector<double> Measured::*times;
     std::vector<double> Measured::*cpu;
+    double target;  // of the game against its twin
   };
-  const Kind kinds[] = {{"cold", &Measured::coldMs, &Measured::coldCpuMs},
-                        {"warm", &Measured::warmMs, &Measured::warmCpuMs}};
-  for (const auto& [kind, times, cpu] : kinds) {
+  const Kind kinds[] = {{"cold", &Measured::coldMs, &Measured::coldCpuMs, 1.05},
+                        {"warm", &Measured::warmMs, &Measured::warmCpuMs, 1.10}};
+  for (const auto& [kind, times, cpu, target] : kinds) {
     const std::vector<double>& gameMs = g.*times;
     const std::vector<double>& bareMs = b.*times;
     Row(std::string("start-up, ") + kind + " wineserver, median of " + std::to_string(o.runs),
-        ms(Median(gameMs)), ms(Median(bareMs)), Fixed(pairedRatio(gameMs, bareMs), 2), "", "");
+        ms(Median(gameMs)), ms(Median(bareMs)), Fixed(PairedRatio(gameMs, bareMs), 2), "", "");
     Row("  ratio of the medians", "", "", Fixed(Median(gameMs) / Median(bareMs), 2), "", "");
     Row("  fastest-slowest", minMax(gameMs), minMax(bareMs), "", "", "");
     const std::vector<double>& textMs = t.*times;
     Row("  bare Win32 with one line of text", "", ms(Median(textMs)),
-        Fixed(pairedRatio(gameMs, textMs), 2), "", "");
+        Fixed(PairedRatio(gameMs, textMs), 2), "", "");
     // The program's own process: what the machine's other work disturbs least.
     Row("  CPU time of the process, median", ms(Median(g.*cpu)), ms(Median(b.*cpu)),
-        Fixed(pairedRatio(g.*cpu, b.*cpu), 2), "", "");
+        Fixed(PairedRatio(g.*cpu, b.*cpu), 2), "", "");
     Row("    bare Win32 with one line of text", "", ms(Median(t.*cpu)),
-        Fixed(pairedRatio(g.*cpu, t.*cpu), 2), "", "");
+        Fixed(PairedRatio(g.*cpu, t.*cpu), 2), "", "");
+  }
+  if (twin) {
+    // The same rounds, the game against the first window written by hand.
+    const Measured& w = programs[3];
+    std::printf("\n");
+    Row("", "game .exe", "twin Win32", "ratio", "target", "");
+    for (const auto& [kind, times, cpu, target] : kinds) {
+      const std::vector<double>& gameMs = g.*times;
+      const std::vector<double>& twinMs = w.*times;
+      const double ratio = PairedRatio(gameMs, twinMs);
+      Row(std::string("start-up, ") + kind + " wineserver, median of " + std::to_string(o.runs),
+          ms(Median(gameMs)), ms(Median(twinMs)), Fixed(ratio, 2), "<= " + Fixed(target, 2),
+          Verdict(ratio <= target));
+      const double medians = Median(gameMs) / Median(twinMs);
+      Row("  ratio of the medians", "", "", Fixed(medians, 2), "<= " + Fixed(target, 2),
+          Verdict(medians <= target));
+      Row("  fastest-slowest", minMax(gameMs), minMax(twinMs), "", "", "");
+      Row("  CPU time of the process, median", ms(Median(g.*cpu)), ms(Median(w.*cpu)),
+          Fixed(PairedRatio(g.*cpu, w.*cpu), 2), "", "");
+    }
   }
   if (o.strippedGame >= 0 && o.strippedBare >= 0) {
     Row("stripped executable", Fixed(double(o.strippedGame) / 1024, 0) + " KiB",
         Fixed(double(o.strippedBare) / 1024, 0) + " KiB", "", "", "");
+  }
+  if (twin && o.strippedTwin >= 0) {
+    Row("  the twin's", "", Fixed(double(o.strippedTwin) / 1024, 0) + " KiB", "", "", "");
   }
   if (!o.gameImports.empty()) std::printf("  the game imports: %s\n", o.gameImports.c_str());
   if (!o.bareImports.empty())
     std::printf("  the bare program imports: %s\n", o.bareImports.c_str());
   std::printf(
       "\nCold: no Wine server for the prefix before the start, which brings up the server and "
-      "Wine's own processes too; warm: a persistent one that has run both programs before.\n");
+      "Wine's own processes too; warm: a persistent one that has run every program before.\n");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string game, bare;
+  std::string game, bare, twin;
   int runs = 21, timingRuns = 3;
   bool runsGiven = false;
   double idle = 10;
-  long strippedGame = -1, strippedBare = -1, embedded = -1;
+  long strippedGame = -1, strippedBare = -1, strippedTwin = -1, embedded = -1;
   std::string wine, gameImports, bareImports;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
@@ -480,6 +545,8 @@ int main(int argc, char** argv) {
       game = value;
     else if (option == "--bare")
       bare = value;
+    else if (option == "--twin")
+      twin = value;
     else if (option == "--runs")
       runs = std::atoi(value.c_str()), runsGiven = true;
     else if (option == "--idle")
@@ -490,6 +557,8 @@ int main(int argc, char** argv) {
       strippedGame = std::atol(value.c_str());
     else if (option == "--stripped-bare")
       strippedBare = std::atol(value.c_str());
+    else if (option == "--stripped-twin")
+      strippedTwin = std::atol(value.c_str());
     else if (option == "--embedded")
       embedded = std::atol(value.c_str());
     else if (option == "--wine")
@@ -498,17 +567,21 @@ int main(int argc, char** argv) {
       gameImports = value;
     else if (option == "--imports-bare")
       bareImports = value;
+    else if (option == "--raw")
+      raw = std::fopen(value.c_str(), "a");
     else
       Die("unknown option " + option);
+    if (option == "--raw" && raw == nullptr) Die("cannot write " + value);
   }
   if (game.empty() || bare.empty()) Die("usage: xbench --game PATH --bare PATH [options]");
   signal(SIGPIPE, SIG_IGN);
   Server x;
   if (!wine.empty()) {
-    WineOptions options{wine, game, bare, gameImports, bareImports};
+    WineOptions options{wine, game, bare, twin, gameImports, bareImports};
     if (runsGiven) options.runs = runs;
     options.strippedGame = strippedGame;
     options.strippedBare = strippedBare;
+    options.strippedTwin = strippedTwin;
     return MeasureUnderWine(x, options);
   }
   const std::string loadBefore = Load();
@@ -518,12 +591,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> command;
     std::vector<double> startMs, cpuMs, peakKiB;
   };
-  Measured programs[] = {{{game}, {}, {}, {}}, {{bare}, {}, {}, {}}, {{bare, "text"}, {}, {}, {}}};
+  std::vector<Measured> programs = {
+      {{game}, {}, {}, {}}, {{bare}, {}, {}, {}}, {{bare, "text"}, {}, {}, {}}};
+  if (!twin.empty()) programs.push_back({{twin}, {}, {}, {}});
   for (int i = 0; i < runs + 1; ++i) {
-    for (Measured& program : programs) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      Measured& program = programs[p];
       Launch run = Start(x, program.command);
       x.Wait(0.3);
       const Usage usage = Stop(x, run);
+      Raw("start", p, i, run.StartUpMs(), usage);
       if (i == 0) continue;  // the first round warms the file cache
       program.startMs.push_back(run.StartUpMs());
       program.cpuMs.push_back(usage.cpuMs);
@@ -559,17 +636,12 @@ int main(int argc, char** argv) {
   const Measured& t = programs[2];
   const double gameMs = Median(g.startMs), bareMs = Median(b.startMs), textMs = Median(t.startMs);
   const double gameKiB = Median(g.peakKiB), bareKiB = Median(b.peakKiB);
-  // Each round starts the programs one right after the other: the median of the rounds'
-  // ratios holds up better than the ratio of medians when the machine's load drifts.
-  auto pairedRatio = [runs](const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> ratios;
-    for (int i = 0; i < runs; ++i) ratios.push_back(a[i] / b[i]);
-    return Median(ratios);
-  };
+  const auto pairedRatio = PairedRatio;
   const double startRatio = pairedRatio(g.startMs, b.startMs);
   const double memoryRatio = gameKiB / bareKiB;
   const double idleMs = idleCost[0].ns / 1e6;
-  const double sweep = Median(sweeps), growth = Median(growths);
+  const double sweep = timingRuns > 0 ? Median(sweeps) : 0;
+  const double growth = timingRuns > 0 ? Median(growths) : 0;
   const double sweepError = (sweep - 3900) / 3900 * 100, growthError = (growth - 1600) / 1600 * 100;
   auto minMax = [](const std::vector<double>& v, int decimals) {
     return Fixed(*std::min_element(v.begin(), v.end()), decimals) + "-" +
@@ -578,9 +650,9 @@ int main(int argc, char** argv) {
   auto ms = [](double v) { return Fixed(v, 1) + " ms"; };
 
   std::printf(
-      "Zulmara benchmark: Xvfb 1024x768x24, no window manager, %d cores; load average %s "
-      "before, %s after\n\n",
-      int(sysconf(_SC_NPROCESSORS_ONLN)), loadBefore.c_str(), loadAfter.c_str());
+      "Zulmara benchmark: Xvfb 1024x768x24, no window manager, %s; load average %s before, %s "
+      "after\n\n",
+      Cores().c_str(), loadBefore.c_str(), loadAfter.c_str());
   Row("", "game", "bare Qt", "ratio|error", "target", "");
   Row("start-up to first paint, median of " + std::to_string(runs), ms(gameMs), ms(bareMs),
       Fixed(startRatio, 2), "<= 1.25", Verdict(startRatio <= 1.25));
@@ -602,11 +674,13 @@ int main(int argc, char** argv) {
       std::to_string(idleCost[0].switches) + ", " + std::to_string(idleCost[0].threads),
       std::to_string(idleCost[1].switches) + ", " + std::to_string(idleCost[1].threads), "", "",
       "");
-  Row("upward sweep, 13 x 300 ms, median of " + std::to_string(timingRuns), ms(sweep), "3900 ms",
-      Fixed(sweepError, 2) + " %", "within 1 %", Verdict(std::fabs(sweepError) <= 1));
-  Row("downward growth, 32 x 50 ms (" + std::to_string(steps) + " steps seen)", ms(growth),
-      "1600 ms", Fixed(growthError, 2) + " %", "", "");
-  Row("  growth period, fastest-slowest run", minMax(periods, 2) + " ms", "50 ms", "", "", "");
+  if (timingRuns > 0) {  // --timing-runs 0 leaves the level-up out
+    Row("upward sweep, 13 x 300 ms, median of " + std::to_string(timingRuns), ms(sweep), "3900 ms",
+        Fixed(sweepError, 2) + " %", "within 1 %", Verdict(std::fabs(sweepError) <= 1));
+    Row("downward growth, 32 x 50 ms (" + std::to_string(steps) + " steps seen)", ms(growth),
+        "1600 ms", Fixed(growthError, 2) + " %", "", "");
+    Row("  growth period, fastest-slowest run", minMax(periods, 2) + " ms", "50 ms", "", "", "");
+  }
   if (strippedGame >= 0 && strippedBare >= 0) {
     Row("stripped executable", Fixed(double(strippedGame) / 1024, 0) + " KiB",
         Fixed(double(strippedBare) / 1024, 0) + " KiB", "", "", "");
@@ -614,6 +688,32 @@ int main(int argc, char** argv) {
   if (embedded >= 0) {
     Row("  of it, the embedded font and pictures", Fixed(double(embedded) / 1024, 0) + " KiB", "",
         "", "", "");
+  }
+  if (programs.size() > 3) {
+    // The same rounds, the game against its first window written by hand.
+    const Measured& w = programs[3];
+    const double twinMs = Median(w.startMs), twinKiB = Median(w.peakKiB);
+    const double twinRatio = pairedRatio(g.startMs, w.startMs);
+    const double twinMemory = pairedRatio(g.peakKiB, w.peakKiB);
+    std::printf("\n");
+    Row("", "game", "twin Qt", "ratio", "target", "");
+    Row("start-up to first paint, median of " + std::to_string(runs), ms(gameMs), ms(twinMs),
+        Fixed(twinRatio, 2), "<= 1.05", Verdict(twinRatio <= 1.05));
+    Row("  ratio of the medians", "", "", Fixed(gameMs / twinMs, 2), "<= 1.05",
+        Verdict(gameMs / twinMs <= 1.05));
+    Row("  fastest-slowest", minMax(g.startMs, 0) + " ms", minMax(w.startMs, 0) + " ms", "", "",
+        "");
+    Row("  CPU time to first paint, median", ms(Median(g.cpuMs)), ms(Median(w.cpuMs)),
+        Fixed(pairedRatio(g.cpuMs, w.cpuMs), 2), "", "");
+    Row("peak resident memory (VmHWM), median", MiB(gameKiB), MiB(twinKiB), Fixed(twinMemory, 3),
+        "<= 1.05", Verdict(twinMemory <= 1.05));
+    Row("  ratio of the medians", "", "", Fixed(gameKiB / twinKiB, 3), "<= 1.05",
+        Verdict(gameKiB / twinKiB <= 1.05));
+    Row("  in KiB", Fixed(gameKiB, 0) + " KiB", Fixed(twinKiB, 0) + " KiB", "", "", "");
+    if (strippedTwin >= 0) {
+      Row("stripped executable", Fixed(double(strippedGame) / 1024, 0) + " KiB",
+          Fixed(double(strippedTwin) / 1024, 0) + " KiB", "", "", "");
+    }
   }
   std::printf(
       "\nRatios of times are the medians of each round's own ratio; in a round the "

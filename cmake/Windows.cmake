@@ -1,9 +1,22 @@
 # The Windows build's own parts: the yardstick, the packages and the tests under Wine.
 enable_language(RC)
 
-# bench/: the yardstick the Windows program's start-up is measured against.
+# bench/: the yardsticks the Windows program's start-up is measured against.
 add_executable(bench_bare_win32 WIN32 bench/bare_win32.cpp)
 set_target_properties(bench_bare_win32 PROPERTIES OUTPUT_NAME bare_win32)
+# The first window's twin carries the game's icon, manifest and font (the toolkit makes the font
+# that the game embeds).
+configure_file(bench/twin_win32.rc.in bench/twin_win32.rc @ONLY)
+add_executable(bench_twin_win32 WIN32 bench/twin_win32.cpp
+                                      "${CMAKE_BINARY_DIR}/bench/twin_win32.rc")
+set_target_properties(bench_twin_win32 PROPERTIES OUTPUT_NAME twin_win32)
+target_compile_definitions(bench_twin_win32 PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
+target_link_libraries(bench_twin_win32 PRIVATE comctl32)
+set(twin_resources "${CMAKE_BINARY_DIR}/toolkit/fonts/LiberationSans-Regular.ttf"
+                   "${CMAKE_BINARY_DIR}/shell/Zulmara.manifest")
+set_source_files_properties("${CMAKE_BINARY_DIR}/bench/twin_win32.rc" PROPERTIES OBJECT_DEPENDS
+                            "${twin_resources}")
+add_dependencies(bench_twin_win32 toolkit)
 
 include(packaging/windows/Package.cmake)
 
@@ -96,6 +109,12 @@ if(BUILD_TESTING)
                    --exe $<TARGET_FILE:bench_bare_win32> --prefix "${ZULMARA_WINEPREFIX}"
                    --artefacts "${CMAKE_BINARY_DIR}/artefacts/bare_win32")
   set_tests_properties(windows_bare_win32 PROPERTIES TIMEOUT 300)
+  # The benchmark's twin of the first window draws the game's first window.
+  add_test(NAME windows_twin_win32
+           COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/windows/twin_win32_test.py"
+                   --game $<TARGET_FILE:zulmara> --twin $<TARGET_FILE:bench_twin_win32>
+                   --prefix "${ZULMARA_WINEPREFIX}" --artefacts "${CMAKE_BINARY_DIR}/artefacts/twin_win32")
+  set_tests_properties(windows_twin_win32 PROPERTIES TIMEOUT 300)
 
   # The game itself under Wine, played from outside on a real X server to its winning end, at
   # 96 dpi and on desktops of one and a half and twice that density.
@@ -125,7 +144,7 @@ if(BUILD_TESTING)
                    --newer "${PROJECT_SOURCE_DIR}/tests/windows/newer-than-windows7.txt")
   # One wineserver serves a prefix, its desktop on the display of the program that started it:
   # the tests in the build's own prefix take turns (the game's tests run in copies of it).
-  set_tests_properties(windows_jpeg_tests windows_text_tests windows_bare_win32
+  set_tests_properties(windows_jpeg_tests windows_text_tests windows_bare_win32 windows_twin_win32
                        PROPERTIES RESOURCE_LOCK wineprefix)
 
   # The resources as windres compiles them, and as the packaged program carries them.

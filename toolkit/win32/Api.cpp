@@ -542,11 +542,18 @@ Control::Control(Window& window, HWND parent, Kind kind, std::string_view text,
                       WS_CHILD | StyleOf(kind), 0, 0, 0, 0, parent, nullptr, Instance(), nullptr);
   SendMessageW(hwnd_, WM_SETFONT, WPARAM(WindowFont::At(window.Dpi())), FALSE);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, LONG_PTR(this));
-  SetWindowSubclass(hwnd_, &Control::Proc, 0, DWORD_PTR(this));
+  // Only a group box takes the window's help. By its window procedure: the common controls'
+  // SetWindowSubclass finds its subclass through a window property at every message, which
+  // under Wine is a request to its server each time.
+  if (kind == GroupBox) {
+    system_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::Proc)));
+  }
 }
 
 Control::~Control() {
-  RemoveWindowSubclass(hwnd_, &Control::Proc, 0);
+  if (system_ != nullptr)
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system_));
   DestroyWindow(hwnd_);
 }
 
@@ -585,38 +592,32 @@ void Control::Clicked() {
   if (clicked_) clicked_();
 }
 
-LRESULT CALLBACK Control::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                               DWORD_PTR data) {
-  auto* control = reinterpret_cast<Control*>(data);
+// A group box's.
+LRESULT CALLBACK Control::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (message) {
     case WM_NCHITTEST:
       // A group box is a frame: a press inside it is its window's, which tells what lies there.
-      if (control->kind_ == GroupBox) return HTTRANSPARENT;
-      break;
-    case WM_ERASEBKGND:
+      return HTTRANSPARENT;
+    case WM_ERASEBKGND: {
       // The system's group box draws only its frame; its window clips it out of its own.
-      if (control->kind_ == GroupBox) {
-        RECT client;
-        GetClientRect(hwnd, &client);
-        FillRect(HDC(wparam), &client, GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-      }
-      break;
-    case WM_PAINT:
-      if (control->kind_ == GroupBox) {
-        // The box itself, then what its window draws inside it (its labels).
-        const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
-        const HDC dc = GetDC(hwnd);
-        Canvas canvas(dc, control->window_.Dpi());
-        control->window_.PaintWithin(canvas, hwnd);
-        ReleaseDC(hwnd, dc);
-        return result;
-      }
-      break;
+      RECT client;
+      GetClientRect(hwnd, &client);
+      FillRect(HDC(wparam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+    case WM_PAINT: {
+      // The box itself, then what its window draws inside it (its labels).
+      const LRESULT result = CallWindowProcW(control->system_, hwnd, message, wparam, lparam);
+      const HDC dc = GetDC(hwnd);
+      Canvas canvas(dc, control->window_.Dpi());
+      control->window_.PaintWithin(canvas, hwnd);
+      ReleaseDC(hwnd, dc);
+      return result;
+    }
     default:
-      break;
+      return CallWindowProcW(control->system_, hwnd, message, wparam, lparam);
   }
-  return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
 // ---- Timers, boxes, the shell, the loop -------------------------------------------------

@@ -169,10 +169,11 @@ class Control {
   void Clicked();  // the system's button says it was clicked
 
  private:
-  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   Window& window_;
   Kind kind_;
   HWND hwnd_ = nullptr;
+  WNDPROC system_ = nullptr;  // the system's procedure of a group box
   std::function<void()> clicked_;
 };
 

@@ -186,6 +186,9 @@ Drawn::Drawn(Win32Window& window, HWND parent, TControl& control)
 Drawn::~Drawn() { window_.Remove(this); }
 
 void Drawn::Invalidate() {
+  // A window not yet shown is drawn whole when it shows: marking its parts costs a request to
+  // Wine's server each, for nothing.
+  if (!IsWindowVisible(parent_)) return;
   const int dpi = window_.Native().Dpi();
   RECT r{MulDiv(bounds_.left, dpi, 96), MulDiv(bounds_.top, dpi, 96),
          MulDiv(bounds_.left + bounds_.width, dpi, 96) + 1,
