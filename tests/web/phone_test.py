@@ -101,7 +101,7 @@ class Phone(Page):
         """As the next frame shows it: the page fits the desk to the screen once a frame,
         before the frame is drawn; a fit still to come is done now."""
         return self.js("const t = Module.toolkit;"
-                       "if (t.fitting_) { cancelAnimationFrame(t.fitting_); t.fitting_ = 0;"
+                       "if (t.fitFrame) { cancelAnimationFrame(t.fitFrame); t.fitFrame = 0;"
                        " t.fitNow(); }" + FRONT)
 
     def in_view(self, settle=True):

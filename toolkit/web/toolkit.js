@@ -2,7 +2,7 @@
 // asks, and turns what the player does into events in one queue. Listeners and timers only
 // queue events and never call the program: the program takes them one at a time, waiting
 // for the next (Toolkit.next), so that a box's loop nests inside a handler as on a desktop.
-performance.mark("script-start");
+performance.mark("script-start");  // for the benchmark (bench/web)
 var Toolkit = (Module.toolkit = {
   // Event kinds, as toolkit/web/Page.h numbers them.
   PRESS: 1, RELEASE: 2, DOUBLE: 3, MOVE: 4, KEY: 5, CLOSE: 6, ACTIVATE: 7, TICK: 8,
@@ -63,7 +63,7 @@ var Toolkit = (Module.toolkit = {
 
   // ---- Fitting the screen -------------------------------------------------------------
   // On a phone, or where the page is smaller than the window in front, the desk is scaled as
-  // a whole and panned just enough to keep the window in front on the screen: a transform,
+  // a whole and panned to keep the window in front on the screen: a transform,
   // which leaves the layout the rules measured as it was (the CSS zoom would lay the text out
   // anew at each size). On a phone the window in front is as large as fits, up to twice the
   // design; elsewhere never larger than the design. A desktop page that the window in front
@@ -93,9 +93,9 @@ var Toolkit = (Module.toolkit = {
   },
   // Once a frame, before it is drawn: what changed meanwhile is laid out once.
   fit() {
-    if (this.fitting_) return;
-    this.fitting_ = requestAnimationFrame(() => {
-      this.fitting_ = 0;
+    if (this.fitFrame) return;
+    this.fitFrame = requestAnimationFrame(() => {
+      this.fitFrame = 0;
       this.fitNow();
     });
   },
