@@ -351,10 +351,7 @@ var Toolkit = (Module.toolkit = {
     this.fit();
     if (!had) return;
     // The keyboard goes to the window in front of those left.
-    let front = null;
-    for (const w of document.querySelectorAll("#desktop > .win:not([hidden])")) {
-      if (!front || +w.style.zIndex > +front.style.zIndex) front = w;
-    }
+    const front = this.frontWindow();
     if (front) this.takeKeyboard(front);
   },
   visible(id) { return !this.el(id).hidden; },
