@@ -10,15 +10,17 @@ set_target_properties(zulmara PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${site}" CXX_
 # The smaller of Emscripten's allocators: the game allocates little, and the page downloads the
 # program before its first window.
 set(small_malloc -sMALLOC=emmalloc)
+# The program's script compiled as it downloads (toolkit/web/compile_hint.js).
+set(compile_hint "SHELL:--extern-pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
 target_link_options(zulmara PRIVATE
   -sASYNCIFY "-sASYNCIFY_IMPORTS=['__asyncjs__tk_next_event']"
   # The page starts main itself and learns its exit code when it returns (index.html).
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 ${small_malloc}
   "-sEXPORTED_FUNCTIONS=['_main']" "-sEXPORTED_RUNTIME_METHODS=['ccall']"
-  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/asyncify.js"
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/asyncify.js" ${compile_hint}
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
 set_property(TARGET zulmara APPEND PROPERTY LINK_DEPENDS
-             "${PROJECT_SOURCE_DIR}/toolkit/web/asyncify.js")
+             "${PROJECT_SOURCE_DIR}/toolkit/web/asyncify.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
 
 # The same program for browsers that suspend WebAssembly themselves (JSPI), which the page
 # loads where it can (index.html): no Asyncify, and WebAssembly's own exceptions, so the units
@@ -40,13 +42,13 @@ target_include_directories(zulmara_jspi PRIVATE "${PROJECT_SOURCE_DIR}")
 set_target_properties(zulmara_jspi PROPERTIES
   OUTPUT_NAME zulmara-jspi RUNTIME_OUTPUT_DIRECTORY "${site}" COMPILE_OPTIONS "-fwasm-exceptions"
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs"
-  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js")
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
 target_link_libraries(zulmara_jspi PRIVATE game_jspi toolkit_jspi JPEG::JPEG)
 target_link_options(zulmara_jspi PRIVATE -fwasm-exceptions
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 ${small_malloc}
   "-sEXPORTED_FUNCTIONS=['_main']"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
-  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js"
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js" ${compile_hint}
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
 
 # The page, its look, the font, the pictures and the icons, as files the page fetches, and the

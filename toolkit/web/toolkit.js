@@ -326,12 +326,12 @@ var Toolkit = (Module.toolkit = {
       // For the benchmark: the first window shown, and painted a frame later.
       this.shown = true;
       performance.mark("shown");
-      requestAnimationFrame(() => setTimeout(() => {
-        performance.mark("first-window");
+      requestAnimationFrame(() => setTimeout(() => performance.mark("first-window")));
+      this.afterFirstPaint(() => {
         const later = this.later || [];  // taken already by an earlier program of the page
         this.later = null;
         for (const fetchLater of later) fetchLater();
-      }));
+      });
     }
     win.hidden = false;
     this.front(win);
@@ -635,6 +635,26 @@ var Toolkit = (Module.toolkit = {
     this.remove(id);
     // The keyboard goes back to the window in front.
     if (this.active && !this.active.hidden) this.takeKeyboard(this.active);
+  },
+
+  // Once the first window is on the screen, as the browser tells of its first paint: work
+  // begun a frame after the window was shown would still hold up that frame on its way to
+  // the screen. Where the browser tells nothing, a frame and half a second.
+  afterFirstPaint(job) {
+    let done = false;
+    const once = () => {
+      if (!done) setTimeout(job);
+      done = true;
+    };
+    const told = window.PerformanceObserver && PerformanceObserver.supportedEntryTypes;
+    if (told && told.includes("paint")) {
+      new PerformanceObserver((list, observer) => {
+        if (!list.getEntriesByName("first-contentful-paint").length) return;
+        observer.disconnect();
+        once();
+      }).observe({ type: "paint", buffered: true });
+    }
+    requestAnimationFrame(() => setTimeout(once, 500));
   },
 
   // ---- The page -----------------------------------------------------------------------
