@@ -11,12 +11,15 @@ HTTP cache from the visit before). The site is served as a plain host serves it,
 offline worker (sw.js), which starts only after the first window. Also printed: the bytes the
 game's page fetches before its first window, as they come and compressed as a web server
 would send them (gzip -6, brotli); the .wasm's size; and where the game's cold start goes (the
-page's marks and its resource timing), median of the rounds.
+page's marks and its resource timing), median of the rounds; and the same start once under
+the DevTools' tracing: what the page's own thread spent on its context, the parse, style,
+layout and paint, and V8 on the .wasm as it came and on its functions at their first call.
 Usage: bench.py <site> [--runs N]"""
 
 import argparse
 import brotli
 import gzip
+import json
 import os
 import shutil
 import statistics
@@ -69,6 +72,60 @@ def first_paint(d, url):
     raise RuntimeError(f"no paint at {url}")
 
 
+# The Performance panel's categories, and V8's compiles of the .wasm.
+TRACED = "devtools.timeline,blink.user_timing,loading,v8,v8.wasm"
+
+
+def traced_start(url):
+    """One more cold start of the game's page, under the DevTools' tracing (which slows it
+    down): what the page's own thread did until the first paint, and V8's work on the .wasm.
+    Returns (what, ms) rows."""
+    d = chromium(trace=TRACED)
+    try:
+        d.execute_cdp_cmd("Network.enable", {})
+        d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        first_paint(d, url)
+        d.get("about:blank")  # the trace's last events come with the next page
+        events = []
+        for entry in d.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Tracing.dataCollected":
+                events.append(message["params"])
+    finally:
+        d.quit()
+    start = next(e for e in events if e.get("name") == "navigationStart" and e["args"].get(
+        "data", {}).get("documentLoaderURL", "").startswith(url))
+    page = start["pid"]  # the page's own thread is its process's first
+    t0 = start["ts"]
+    marks = {e["name"]: e["ts"] for e in events
+             if e.get("cat") == "blink.user_timing" and e["ts"] >= t0}
+    paint = min(e["ts"] for e in events if e.get("name") == "firstContentfulPaint" and
+                e["ts"] >= t0)
+    own = [e for e in events if e.get("pid") == page and e.get("tid") == page and
+           e.get("ph") == "X" and t0 <= e["ts"] < paint]
+
+    def spent(name, url_end=None):
+        return sum(e.get("dur", 0) for e in own if e["name"] == name and (
+            url_end is None or e["args"].get("data", {}).get("url", "").endswith(url_end)))
+    lazy = [e for e in events if e.get("name") == "wasm.CompileLazy" and t0 <= e["ts"] <
+            marks.get("shown", paint)]
+    streamed = sum(e.get("dur", 0) for e in events if e.get("name") in (
+        "wasm.ValidateFunctionsStreaming", "v8.wasm.compileConsume") and t0 <= e["ts"] < paint)
+    rows = [("the page's context for scripts made", spent("LocalWindowProxy::Initialize")),
+            ("the page parsed (with its own script where that is in the page)",
+             spent("ParseHTML")),
+            ("the page's own script run", spent("EvaluateScript", "/")),
+            ("the .wasm compiled as it came (V8's threads)", streamed),
+            (f"the .wasm's functions compiled at their first call before the first window "
+             f"({len(lazy)})", sum(e.get("dur", 0) for e in lazy)),
+            ("main to the first window shown", marks["shown"] - marks["main"]
+             if "shown" in marks and "main" in marks else None),
+            ("style and layout on the page's thread", spent("UpdateLayoutTree") + spent("Layout")),
+            ("paint on the page's thread", spent("PrePaint") + spent("Paint")),
+            ("navigation to the first window painted, traced", paint - t0)]
+    return [(what, us / 1000) for what, us in rows if us is not None]
+
+
 def row(name, game, other, ratios):
     g, o = statistics.median(game), statistics.median(other)
     return (f"| {name:44} | {g:8.1f} | {o:8.1f} | {g / o:6.2f} | "
@@ -115,6 +172,9 @@ def main():
                 times[page, "repeat"].append(first_paint(d, url)[0])
     finally:
         d.quit()
+    try:
+        traced = traced_start(urls["game"])
+    finally:
         httpd.shutdown()
 
     files = ["game/index.html"] + [urllib.parse.urlparse(u).path.lstrip("/") for u in fetched]
@@ -174,6 +234,10 @@ def main():
             print(f"| {what:44} | {'':8} | {statistics.median(seen):8.1f} |")
     print(f"| {'the first window painted':44} | {'':8} "
           f"| {statistics.median(t[0] for t in traces):8.1f} |")
+
+    print("\nThe same under the DevTools' tracing, once (ms)")
+    for what, ms in traced:
+        print(f"| {what:80} | {ms:8.1f} |")
 
 
 if __name__ == "__main__":

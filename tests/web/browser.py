@@ -45,12 +45,16 @@ class Server:
         self.httpd.server_close()
 
 
-def chromium(scale=1, language="ru", size=(1024, 768), scripts=True):
-    """Headless Chromium with a fresh profile, at a device scale factor, in a language."""
+def chromium(scale=1, language="ru", size=(1024, 768), scripts=True, trace=None):
+    """Headless Chromium with a fresh profile, at a device scale factor, in a language; with
+    trace, the DevTools' trace events of those categories in the driver's performance log."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     profile = tempfile.mkdtemp(prefix="chromium-")
-    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
+    # Chromium's sandbox cannot start as root; a player's browser keeps it.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    for argument in ["--headless=new", "--disable-gpu",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--no-first-run", "--disable-default-apps",
                      f"--user-data-dir={profile}", f"--force-device-scale-factor={scale}",
@@ -62,7 +66,12 @@ def chromium(scale=1, language="ru", size=(1024, 768), scripts=True):
     if not scripts:
         prefs["profile.managed_default_content_settings.javascript"] = 2
     options.add_experimental_option("prefs", prefs)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    logs = {"browser": "ALL"}
+    if trace:
+        logs["performance"] = "ALL"
+        options.add_experimental_option("perfLoggingPrefs", {
+            "enableNetwork": False, "enablePage": False, "traceCategories": trace})
+    options.set_capability("goog:loggingPrefs", logs)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.profile = profile
     return driver
