@@ -131,9 +131,9 @@ else
       -DUNSIGNED_LONG=4 -DCMAKE_BUILD_TYPE=MinSizeRel -DWITH_ARITH_DEC=OFF -DWITH_ARITH_ENC=OFF)
     # Nor what the game never asks of the decoder, which jmorecfg.h is there to leave out:
     # other DCT methods than the default, output scaled by the IDCT, the merged upsampler
-    # (for do_fancy_upsampling off) and colour quantisation. Some 35 KB of the .wasm.
-    sed -i -E 's/^#define (DCT_IFAST|DCT_FLOAT|IDCT_SCALING|UPSAMPLE_MERGING|QUANT_1PASS|QUANT_2PASS)_SUPPORTED/#undef \1_SUPPORTED/' \
-      "$source/jmorecfg.h"
+    # (for do_fancy_upsampling off) and colour quantisation. Some 30 KB of the .wasm.
+    unused='DCT_IFAST|DCT_FLOAT|IDCT_SCALING|UPSAMPLE_MERGING|QUANT_1PASS|QUANT_2PASS'
+    sed -i -E "s/^#define ($unused)_SUPPORTED/#undef \\1_SUPPORTED/" "$source/jmorecfg.h"
   fi
   build libjpeg-turbo "$source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
     "${simd[@]}" -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
