@@ -17,9 +17,21 @@ class ThreadTurns : public Turns {
  public:
   void Play(const std::function<void()>& tests, const std::function<void()>& programs) override {
     programThread_ = std::this_thread::get_id();
+#ifdef _WIN32
+    // Under Wine, a thread still on its way out as the process ends can fault the process:
+    // the tester, and the thread GoogleTest keeps to watch it once it has used GoogleTest's
+    // thread-local state (SCOPED_TRACE). So the tester waits for the process's end instead.
+    std::thread tester([&] {
+      tests();
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    programs();
+    tester.detach();
+#else
     std::thread tester(tests);
     programs();
     tester.join();
+#endif
   }
 
   void GiveToProgram(std::function<void()> job, std::function<int()> entry) override {
