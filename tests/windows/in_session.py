@@ -4,10 +4,10 @@ ends with the program's exit code: the tests that open windows.
     in_session.py --prefix build-win/wineprefix --artefacts DIR -- program.exe [arguments...]
 
 A suite whose every test passed and whose process then died of a signal as it ended is run once
-more, on a new X server, and that run's exit code counts: about once in forty runs under load,
-Wine's ending of a process faulted in a thread of its own after the program's last word (both X
-connections of the process broken, exit code -11). A fault twice, or before GoogleTest's last
-line, fails as any other.
+more, on a new X server, and that run's exit code counts: Wine has faulted while ending a process
+in which a thread was still on its way out (its X connections broken, exit code -11; the
+suites' own threads no longer are, tests/driver/ThreadTurns.cpp). A fault twice, or before
+GoogleTest's last line, fails as any other.
 """
 
 import argparse
