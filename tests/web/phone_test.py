@@ -229,6 +229,18 @@ class Phone(Page):
                     "return [b.left + b.width / 2, b.top + b.height / 2];", title)
         self.click_page(*r)
 
+    def swipe(self, x, y, dx, dy):
+        """A finger on the page at x, y, moved by dx, dy CSS pixels and lifted."""
+        self.trace(f"swipe at {x:.0f}, {y:.0f} by {dx}, {dy}")
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        for step in range(1, 11):
+            self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchMove",
+                "touchPoints": [{"x": x + dx * step / 10, "y": y + dy * step / 10}]})
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        self.last_tap = time.monotonic()
+
     def drag(self, title, dx, dy):
         """A finger drags the window by its title bar, dx, dy CSS pixels."""
         x, y = self.js(self.FIND + "const c = all[0].querySelector('.caption')"
@@ -278,6 +290,7 @@ class PhoneTest(Play, unittest.TestCase):
                                       PROLOGUE))
             before = bar()
             if double_tap and riddle == 1:
+                self.fingers_on_the_riddle(game)
                 game.click(PROLOGUE, ANSWER[answer], taps=2)
                 wait_for("the bar risen", lambda: bar() == before + 30, WAIT)
                 game.click_and_see(PROLOGUE, BARE, "riddle 2 next, not a step beyond")
@@ -286,6 +299,24 @@ class PhoneTest(Play, unittest.TestCase):
                 return self.later_riddles(game)
             game.click_and_see(PROLOGUE, ANSWER[answer], f"the bar rising at answer {riddle}")
         self.to_the_message(game)
+
+    def fingers_on_the_riddle(self, game):
+        """A swipe scrolls the riddle's text and moves nothing else; nothing of the page would
+        open an on-screen keyboard. (A long press cannot be played here: headless Chromium
+        makes no long press of a held touch, only a tap.)"""
+        before = json.loads(game.look(PROLOGUE))[0]
+        memo = game.js(game.FIND + "const b = all[0].querySelector('textarea')"
+                       ".getBoundingClientRect(); return [b.left, b.top, b.width, b.height];",
+                       PROLOGUE)
+        game.swipe(memo[0] + memo[2] / 2, memo[1] + memo[3] / 2, 0, -memo[3] / 2)
+        wait_for("the riddle's text scrolled", lambda: game.js(
+            game.FIND + "return all[0].querySelector('textarea').scrollTop", PROLOGUE) > 0, WAIT)
+        game.in_view()
+        self.assertEqual(json.loads(game.look(PROLOGUE))[0], before, "the dialogue moved")
+        self.assertEqual(game.js(
+            "return [...document.querySelectorAll('input, textarea, [contenteditable]')]"
+            ".filter(e => !(e.readOnly && e.inputMode === 'none')).length"), 0,
+            "something that would open an on-screen keyboard")
 
     def later_riddles(self, game):
         game.click_and_see(PROLOGUE, ANSWER[RIDDLE_ANSWERS[1][0]], "the bar rising at answer 2")
