@@ -246,15 +246,8 @@ class Phone(Page):
         x, y = self.js(self.FIND + "const c = all[0].querySelector('.caption')"
                        ".getBoundingClientRect(); return [c.left + 8, c.top + c.height / 2];",
                        title)
-        self.trace(f'drag "{title}" by {dx}, {dy}')
-        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-            "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
-        for step in range(1, 11):
-            self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                "type": "touchMove",
-                "touchPoints": [{"x": x + dx * step / 10, "y": y + dy * step / 10}]})
-        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
-        self.last_tap = time.monotonic()
+        self.trace(f'drag "{title}"')
+        self.swipe(x, y, dx, dy)
         self.in_view()
 
 
