@@ -28,12 +28,17 @@ from playbook import HUB, PROLOGUE  # noqa: E402
 from xsession import wait_for  # noqa: E402
 
 # What the page's worker and caches are: the worker's state, whether it controls the page, and
-# each cache's name with the addresses it holds.
+# the names of the caches of one folder (the scope given). Only when that folder's one cache is
+# the one named, the addresses it holds: opening a cache makes it if it is gone, and a worker
+# may be deleting another.
 STATE = """
-  const done = arguments[arguments.length - 1];
+  const [scope, name, done] = arguments;
   (async () => {
     const kept = {};
-    for (const name of await caches.keys()) {
+    for (const other of await caches.keys()) {
+      if (other.endsWith(" " + scope)) kept[other] = "not opened";
+    }
+    if (Object.keys(kept).join() === name) {
       kept[name] = (await (await caches.open(name)).keys()).map((r) => r.url).sort();
     }
     const registration = await navigator.serviceWorker.getRegistration();
@@ -57,6 +62,7 @@ def png_size(data):
 
 
 class AppTest(Play, unittest.TestCase):
+    maxDiff = None  # a cache's whole list when it is not as expected
 
     def kept(self, game, site, version, url=None):
         """Waits until an activated worker controls the page and the only cache of the site at
@@ -73,11 +79,8 @@ class AppTest(Play, unittest.TestCase):
         seen = []
 
         def probe():
-            state = game.d.execute_async_script(STATE)
-            state["caches"] = {k: v for k, v in state.get("caches", {}).items()
-                               if k.endswith(" " + url)}
-            seen[:] = [state]
-            return state == expected
+            seen[:] = [game.d.execute_async_script(STATE, url, name)]
+            return seen[0] == expected
 
         try:
             wait_for(f"the site kept as {name}", probe, WAIT)
