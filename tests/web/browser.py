@@ -73,7 +73,15 @@ def chromium(scale=1, language="ru", size=(1024, 768), scripts=True, trace=None)
             "enableNetwork": False, "enablePage": False, "traceCategories": trace})
     options.set_capability("goog:loggingPrefs", logs)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.profile = profile
+    quit_browser = driver.quit
+
+    def quit_and_forget():  # every caller's quit leaves no profile behind in the temp folder
+        try:
+            quit_browser()
+        finally:
+            shutil.rmtree(profile, ignore_errors=True)
+
+    driver.quit = quit_and_forget
     return driver
 
 
@@ -122,7 +130,6 @@ class Page:
         finally:
             self.trace_file.close()
             self.d.quit()
-            shutil.rmtree(self.d.profile, ignore_errors=True)
 
     def describe(self):
         try:
