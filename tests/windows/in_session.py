@@ -18,6 +18,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import xsession  # noqa: E402
 
+
 def run(program, prefix, artefacts):
     """The program's exit code, and whether GoogleTest's last line said that all passed. Its
     output goes on to ours as it comes."""
