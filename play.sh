@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${1:-}" = web ]; then
-  tools/setup.sh web
+  tools/setup.sh game web
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
   emcmake cmake -S . -B build-web -G Ninja -DBUILD_TESTING=OFF
   cmake --build build-web --target zulmara site
@@ -14,7 +14,7 @@ if [ "${1:-}" = web ]; then
   fi
   exec python3 tools/serve.py build-web/site "$port"
 fi
-tools/setup.sh play
+tools/setup.sh game
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 cmake --build build --target zulmara
 exec build/shell/zulmara

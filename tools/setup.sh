@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages in tools/packages.txt that this machine lacks: all of them, or
-# with "play" only those the game needs to build and run (the list's first part), or with "web"
-# those and the web version's (its part of the list).
+# Installs the Debian packages of tools/packages.txt that this machine lacks: those of the
+# groups named (game, linux, windows, web), or of every group when none is.
+# Usage: setup.sh [group...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-list=$(cat "$here/packages.txt")
-if [ "${1:-}" = play ]; then
-  list=$(printf '%s\n' "$list" | sed -n '2,/^# \.\.\./p')
-elif [ "${1:-}" = web ]; then
-  list=$(printf '%s\n' "$list" | sed -n -e '2,/^# \.\.\./p' -e '/web version/,/^# \.\.\./p')
-fi
-mapfile -t wanted < <(printf '%s\n' "$list" | grep -v '^\s*#' | grep -v '^\s*$')
+for group in "$@"; do
+  grep -qx "\[$group\]" "$here/packages.txt" || { echo "setup.sh: no group \"$group\"" >&2; exit 2; }
+done
+groups=" $* "
+mapfile -t wanted < <(awk -v groups="$groups" '
+  /^\[.*\]$/ { group = substr($0, 2, length($0) - 2); next }
+  /^[[:space:]]*(#|$)/ { next }
+  groups ~ /^ *$/ || index(groups, " " group " ") { if (!seen[$1]++) print $1 }
+' "$here/packages.txt")
 missing=()
 for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
