@@ -26,6 +26,7 @@ import sys
 import tempfile
 import threading
 import time
+import warnings
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service as ChromeService
@@ -61,6 +62,13 @@ class Server:
                 pass
 
         self.httpd = serve.server(site, 0, Handler)
+        report = self.httpd.handle_error
+
+        def handle_error(request, address):  # a browser may drop a download it has no use for
+            if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+                report(request, address)
+
+        self.httpd.handle_error = handle_error
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.httpd.server_port}/"
 
@@ -190,14 +198,17 @@ class Browser:
         """The mouse "move"s to, goes "down" or "up" at a point of the viewport (CSS pixels)."""
         raise NotImplementedError
 
-    def click(self, x, y):
-        # A player clicking on through a dialogue leaves a pause between clicks at one spot,
-        # which the browser would otherwise count as a double click.
+    def pause_before_click(self, x, y):
+        """A player clicking on through a dialogue leaves a pause between clicks at one spot,
+        which the browser would otherwise count as a double click."""
         if self.counts_double_clicks and self.last_click is not None:
             when, lx, ly = self.last_click
             pause = DOUBLE_CLICK - (time.monotonic() - when)
             if abs(x - lx) <= 6 and abs(y - ly) <= 6 and pause > 0:
                 time.sleep(pause)
+
+    def click(self, x, y):
+        self.pause_before_click(x, y)
         self.pointer("move", x, y)
         self.pointer("down", x, y)
         self.pointer("up", x, y)
@@ -213,6 +224,11 @@ class Browser:
     def touch(self, kind, x, y):
         """A finger goes "down" at, "move"s to or goes "up" at a point of the viewport."""
         raise NotImplementedError(f"{self.name} plays no touch")
+
+    # A finger's swipe scrolls what it is on, as the browser's own panning does.
+    touch_pans = True
+    # Two taps at one spot in quick succession reach the page as a double click.
+    double_taps = True
 
     def tap(self, x, y):
         self.touch("down", x, y)
@@ -444,6 +460,11 @@ class Firefox(Browser):
     clicks nothing), so it has a window, given the keyboard by one real click."""
 
     name = "firefox"
+    # Its WebDriver's touch actions reach the page as touch and pointer events, but its own
+    # panning never sees them: a swipe scrolls nothing.
+    touch_pans = False
+    # ... and a double tap as two single clicks (each of detail 1).
+    double_taps = False
 
     def __init__(self, scale, language, size, phone):
         super().__init__(scale, language, size, phone)
@@ -451,6 +472,7 @@ class Firefox(Browser):
         self.display = Display("firefox-", (max(screen[0], 640), max(screen[1], 480)))
         self.entries = []
         self.process = None
+        self.screen = size
         try:
             self.start(language, scale, screen)
         except Exception:
@@ -533,8 +555,9 @@ class Firefox(Browser):
         return entries
 
     def tabs(self):
+        # A new tab is at about:blank until its address starts loading.
         return [c["url"] for c in self.bidi("browsingContext.getTree")["contexts"]
-                if c["context"] != self.context]
+                if c["context"] != self.context and c["url"] != "about:blank"]
 
     def set_cache(self, enabled):
         self.bidi("network.setCacheBehavior", cacheBehavior="default" if enabled else "bypass")
@@ -584,6 +607,9 @@ class Firefox(Browser):
         self.actions({"type": "key", "id": "keyboard", "actions": steps})
 
     def touch(self, kind, x, y):
+        # WebDriver's pointer stays on the screen, as a finger does.
+        width, height = self.screen
+        x, y = min(max(x, 0), width - 1), min(max(y, 0), height - 1)
         steps = [{"type": "pointerMove", "x": x, "y": y, "duration": 0}]
         if kind != "move":
             steps.append({"type": "pointerDown" if kind == "down" else "pointerUp",
@@ -592,6 +618,7 @@ class Firefox(Browser):
                       "actions": steps})
 
     def viewport(self, width, height, scale):
+        self.screen = (width, height)
         self.bidi("browsingContext.setViewport", context=self.context,
                   viewport={"width": width, "height": height}, devicePixelRatio=scale)
 
@@ -659,7 +686,9 @@ class WebKit(Browser):
         options = WebKitOptions()
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
-        self.d = RemoteDriver(command_executor=self.service.service_url, options=options)
+        with warnings.catch_warnings():  # selenium's own capabilities for WebKitGTK
+            warnings.simplefilter("ignore", DeprecationWarning)
+            self.d = RemoteDriver(command_executor=self.service.service_url, options=options)
         self.version = self.d.capabilities.get("browserVersion")
         self.game_window = self.d.current_window_handle
         # The window as large as makes its page the size asked: the toolbar comes on top.
@@ -709,19 +738,26 @@ class WebKit(Browser):
         finally:
             self.display.stop()
 
-    def pointer(self, kind, x, y):
-        actions = ActionBuilder(self.d)
+    def pointer(self, kind, *at):
+        """Also "click": the move, press and release in one sequence, each sequence taking
+        some time of WebKit's."""
+        actions = ActionBuilder(self.d, duration=0)
         mouse = actions.pointer_action
         # Classic WebDriver's pointer takes whole CSS pixels.
-        mouse.move_to_location(int(x), int(y))
-        if kind == "down":
+        mouse.move_to_location(int(at[0]), int(at[1]))
+        if kind in ("down", "click"):
             mouse.pointer_down()
-        elif kind == "up":
+        if kind in ("up", "click"):
             mouse.pointer_up()
         actions.perform()
 
+    def click(self, x, y):
+        self.pause_before_click(x, y)
+        self.pointer("click", x, y)
+        self.last_click = (time.monotonic(), x, y)
+
     def keys(self, *keys):
-        actions = ActionChains(self.d)
+        actions = ActionChains(self.d, duration=0)
         for key in keys:
             if isinstance(key, tuple):
                 actions.key_down(key[0]).send_keys(key[1]).key_up(key[0])

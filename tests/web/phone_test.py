@@ -284,8 +284,12 @@ class PhoneTest(Play, unittest.TestCase):
                        ".getBoundingClientRect(); return [b.left, b.top, b.width, b.height];",
                        PROLOGUE)
         game.swipe(memo[0] + memo[2] / 2, memo[1] + memo[3] / 2, 0, -memo[3] / 2)
-        wait_for("the riddle's text scrolled", lambda: game.js(
-            game.FIND + "return all[0].querySelector('textarea').scrollTop", PROLOGUE) > 0, WAIT)
+        if game.b.touch_pans:
+            wait_for("the riddle's text scrolled", lambda: game.js(
+                game.FIND + "return all[0].querySelector('textarea').scrollTop", PROLOGUE) > 0,
+                WAIT)
+        else:
+            game.trace(f"{game.engine}'s driven touch does not pan: the swipe scrolls nothing")
         game.in_view()
         self.assertEqual(json.loads(game.look(PROLOGUE))[0], before, "the dialogue moved")
         self.assertEqual(game.js(
@@ -339,7 +343,11 @@ class PhoneTest(Play, unittest.TestCase):
 
     def test_won_by_touch_upright(self):
         game = self.phone("phone-portrait", PORTRAIT)
-        self.assertGreaterEqual(self.to_the_hub_by_touch(game, double_tap=True), 12,
+        # Where the browser tells a double tap from two taps, one answers once.
+        double_tap = game.b.double_taps
+        if not double_tap:
+            game.trace(f"{game.engine}'s driven double tap is two taps: the answer by one")
+        self.assertGreaterEqual(self.to_the_hub_by_touch(game, double_tap), 12,
                                 "the hub's text on an upright phone")
         game.click(HUB, TASKS_BUTTON)
         game.window(TASKS)
