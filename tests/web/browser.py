@@ -37,6 +37,7 @@ class Page:
         shutil.rmtree(artefacts, ignore_errors=True)
         os.makedirs(artefacts)
         self.shots = 0
+        self.looks = None  # a look.Recorder that keeps the scene of every screenshot
         self.started = time.monotonic()
         self.trace_file = open(os.path.join(artefacts, "trace.txt"), "w")
         self.server = Server(site)
@@ -114,6 +115,8 @@ class Page:
         self.trace(f"screenshot {name}")
         path = os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png")
         self.b.screenshot(path)
+        if self.looks:
+            self.looks.step(name, path)
         return path
 
     # ---- Windows ------------------------------------------------------------------------

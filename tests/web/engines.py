@@ -147,6 +147,8 @@ class Browser:
     headless = False
     # Chromium's own WebDriver (selenium), for what only the DevTools protocol does; else None.
     d = None
+    # Seconds a load or a script may take (a page busy with a long job answers late).
+    timeout = 120
 
     def __init__(self, scale, language, size, phone):
         self.scale = scale
@@ -528,13 +530,14 @@ class Firefox(Browser):
         self.entries.append({"level": entry.get("level"), "message": entry.get("text")})
 
     def get(self, url):
-        self.bidi("browsingContext.navigate", context=self.context, url=url, wait="complete")
+        self.bidi("browsingContext.navigate", self.timeout, context=self.context, url=url,
+                  wait="complete")
 
     def refresh(self):
-        self.bidi("browsingContext.reload", context=self.context, wait="complete")
+        self.bidi("browsingContext.reload", self.timeout, context=self.context, wait="complete")
 
     def js(self, body, *args):
-        result = self.bidi("script.callFunction", functionDeclaration=wrapped(body),
+        result = self.bidi("script.callFunction", self.timeout, functionDeclaration=wrapped(body),
                            arguments=[local_value(a) for a in args], awaitPromise=True,
                            target={"context": self.context}, resultOwnership="none")
         if result["type"] == "exception":
