@@ -247,9 +247,37 @@ class Browser:
         raise NotImplementedError(f"{self.name} emulates no phone")
 
 
+class WebDriver(Browser):
+    """What a browser driven through classic WebDriver (selenium) does alike."""
+
+    def get(self, url):
+        self.d.get(url)
+
+    def refresh(self):
+        self.d.refresh()
+
+    def js(self, body, *args):
+        return self.d.execute_script(body, *args)
+
+    def js_async(self, body, *args):
+        return self.d.execute_async_script(body, *args)
+
+    def screenshot(self, path):
+        self.d.save_screenshot(path)
+
+    def keys(self, *keys):
+        actions = ActionChains(self.d, duration=0)
+        for key in keys:
+            if isinstance(key, tuple):  # with a modifier: (modifier, key)
+                actions.key_down(key[0]).send_keys(key[1]).key_up(key[0])
+            else:
+                actions.send_keys(key)
+        actions.perform()
+
+
 # ---- Chromium ---------------------------------------------------------------------------------
 
-class Chromium(Browser):
+class Chromium(WebDriver):
     """Headless Chromium: WebDriver for pages, script and keys, the DevTools protocol for the
     pointer, touch and the tabs; the page is given the keyboard as a player's page has it."""
 
@@ -268,21 +296,6 @@ class Chromium(Browser):
             self.d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                    {"enabled": True, "maxTouchPoints": 5})
             self.viewport(size[0], size[1], scale)
-
-    def get(self, url):
-        self.d.get(url)
-
-    def refresh(self):
-        self.d.refresh()
-
-    def js(self, body, *args):
-        return self.d.execute_script(body, *args)
-
-    def js_async(self, body, *args):
-        return self.d.execute_async_script(body, *args)
-
-    def screenshot(self, path):
-        self.d.save_screenshot(path)
 
     def console(self):
         levels = {"SEVERE": "error", "WARNING": "warning", "INFO": "info", "DEBUG": "debug"}
@@ -308,15 +321,6 @@ class Chromium(Browser):
         self.d.execute_cdp_cmd("Input.dispatchMouseEvent", {
             "type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved" else "none",
             "clickCount": clicks if kind != "mouseMoved" else 0})
-
-    def keys(self, *keys):
-        actions = ActionChains(self.d)
-        for key in keys:
-            if isinstance(key, tuple):  # with a modifier: (modifier, key)
-                actions.key_down(key[0]).send_keys(key[1]).key_up(key[0])
-            else:
-                actions.send_keys(key)
-        actions.perform()
 
     def touch(self, kind, x, y):
         kind = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[kind]
@@ -628,7 +632,7 @@ class Firefox(Browser):
 
 # ---- WebKit -----------------------------------------------------------------------------------
 
-class WebKit(Browser):
+class WebKit(WebDriver):
     """WebKitGTK's MiniBrowser on a private Xvfb under openbox, through WebKitWebDriver (classic
     WebDriver, python3-selenium), its window sized so that its page is the size asked, in a
     locale of the language asked made for it (localedef): WebKit takes the page's language from
@@ -702,21 +706,12 @@ class WebKit(Browser):
                  lambda: self.js("return [innerWidth, innerHeight]") == list(size), WAIT)
 
     def get(self, url):
-        self.d.get(url)
+        super().get(url)
         self.js(self.HOOK)
 
     def refresh(self):
-        self.d.refresh()
+        super().refresh()
         self.js(self.HOOK)
-
-    def js(self, body, *args):
-        return self.d.execute_script(body, *args)
-
-    def js_async(self, body, *args):
-        return self.d.execute_async_script(body, *args)
-
-    def screenshot(self, path):
-        self.d.save_screenshot(path)
 
     def console(self):
         return self.js("const seen = window.consoleSeen || []; return seen.splice(0)") or []
@@ -758,12 +753,3 @@ class WebKit(Browser):
         self.pause_before_click(x, y)
         self.pointer("click", x, y)
         self.last_click = (time.monotonic(), x, y)
-
-    def keys(self, *keys):
-        actions = ActionChains(self.d, duration=0)
-        for key in keys:
-            if isinstance(key, tuple):
-                actions.key_down(key[0]).send_keys(key[1]).key_up(key[0])
-            else:
-                actions.send_keys(key)
-        actions.perform()
