@@ -126,10 +126,21 @@ def chromium(scale=1, language="ru", size=SIZE, scripts=True, trace=None):
         try:
             quit_browser()
         finally:
-            shutil.rmtree(profile, ignore_errors=True)
+            remove(profile)
 
     driver.quit = quit_and_forget
     return driver
+
+
+def remove(folder):
+    """Removes a browser's folder for good: a browser's last processes may still write to it
+    for a moment after it has quit."""
+    deadline = time.monotonic() + 5
+    while True:
+        shutil.rmtree(folder, ignore_errors=True)
+        time.sleep(0.2)
+        if not os.path.exists(folder) or time.monotonic() > deadline:
+            return
 
 
 def wrapped(body):
@@ -457,7 +468,7 @@ class Display:
         try:
             self.session.close()
         finally:
-            shutil.rmtree(self.workdir, ignore_errors=True)
+            remove(self.workdir)
 
 
 class Firefox(Browser):
@@ -683,6 +694,7 @@ class WebKit(WebDriver):
                         os.path.join(locales, locale)], check=True, capture_output=True)
         env = {**self.display.env, "LOCPATH": locales, "LANG": locale, "LC_ALL": locale,
                "GDK_SCALE": str(int(scale)) if float(scale).is_integer() else "1",
+               "MESA_SHADER_CACHE_DISABLE": "true",
                # Nothing leaves the machine: whatever is not on 127.0.0.1 goes to a proxy
                # that is not there.
                "http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
