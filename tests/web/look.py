@@ -49,9 +49,15 @@ SCENE = """
         lines: lines,
         measured: lines.map((l) => tk.measure(l.text)),
         inner: [e.clientLeft, e.clientTop, e.clientWidth, e.clientHeight],
+        // The memo's text paper: inside its frame, without a scroll bar the browser draws.
+        paper: ((t) => t && (({ left, top }) => [left - o.left + t.clientLeft,
+                                                 top - o.top + t.clientTop, t.clientWidth,
+                                                 t.clientHeight])(t.getBoundingClientRect()))(
+          e.tagName === "TEXTAREA" ? e : e.querySelector("textarea")),
       };
     });
-    return { caption: w.querySelector(".caption").textContent, box: rect(o), controls };
+    return { caption: w.querySelector(".caption").textContent, box: rect(o), controls,
+             z: (w.tagName === "DIALOG" ? 1e6 : 0) + (+w.style.zIndex || 0) };
   }) };"""
 
 # The laid-out width of words of the design's texts, wherever they are on the screen.

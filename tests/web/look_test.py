@@ -67,27 +67,33 @@ def darkest(rows):
 
 
 def scroll_bar_width(run, step, window, memo):
-    """How many columns from the memo's inner right edge are not the memo's paper (its most
-    common colour) down most of its height: the scroll bar as drawn, in CSS pixels."""
-    left, top, width, height = memo["inner"]
-    box = memo["box"]
-    inner = (box[0] + left, box[1] + top, box[2] - 2 * left, height)
-    rows = run.pixels(step, window, inner)
-    if not rows:
+    """The scroll bar as drawn, in CSS pixels: what lies between the memo's text paper and its
+    frame on the right, where it is not the paper's colour (a track may be dithered)."""
+    paper = memo["paper"]
+    frame = paper[0] - memo["box"][0]
+    bar = (right(paper), paper[1], right(memo["box"]) - frame - right(paper), paper[3])
+    if bar[2] < 1:
         return 0
-    columns = len(rows[0])
+    white = run.pixels(step, window, (paper[0], paper[1], 4, paper[3]))
     counts = {}
-    for row in rows:
+    for row in white:
         for p in row:
             counts[p] = counts.get(p, 0) + 1
-    paper = max(counts, key=counts.get)
-    drawn = 0
-    for column in range(columns - 1, -1, -1):
-        marked = sum(1 for row in rows if row[column] != paper)
-        if marked < 0.9 * len(rows):
-            break
-        drawn += 1
-    return drawn / run.steps[step]["ratio"]
+    colour = max(counts, key=counts.get)
+    pixels = [p for row in run.pixels(step, window, bar) for p in row]
+    drawn = sum(1 for p in pixels if p != colour)
+    return bar[2] if pixels and drawn >= 0.3 * len(pixels) else 0
+
+
+def covered(scene, window, box):
+    """Whether a box of the window lies under a window or box in front of it."""
+    x, y = window["box"][0] + box[0], window["box"][1] + box[1]
+    for other in scene["windows"]:
+        o = other["box"]
+        if other["z"] > window["z"] and x < right(o) and o[0] < x + box[2] and \
+                y < bottom(o) and o[1] < y + box[3]:
+            return True
+    return False
 
 
 def light_pixels(run, step, window, caption):
@@ -123,9 +129,11 @@ class LookTest(unittest.TestCase):
             for window in scene["windows"]:
                 for c in window["controls"]:
                     if c["kind"] in ("button", "box-button") and c["lines"]:
+                        if covered(scene, window, c["lines"][0]["box"]):
+                            continue
                         ink = darkest(run.pixels(step, window, c["lines"][0]["box"]))
                         (disabled if c["disabled"] else enabled).append(ink)
-                    elif c["kind"] == "memo":
+                    elif c["kind"] == "memo" and not covered(scene, window, c["box"]):
                         bars.append(scroll_bar_width(run, step, window, c))
                     elif c["kind"] == "caption" and c["lines"] and step == "prologue":
                         captions.append(light_pixels(run, step, window, c))
@@ -256,7 +264,8 @@ class LookTest(unittest.TestCase):
             for step, scene in run.steps.items():
                 for window in scene["windows"]:
                     for c in window["controls"]:
-                        if c["kind"] not in ("button", "box-button") or not c["lines"]:
+                        if c["kind"] not in ("button", "box-button") or not c["lines"] or \
+                                covered(scene, window, c["lines"][0]["box"]):
                             continue
                         ink = darkest(run.pixels(step, window, c["lines"][0]["box"]))
                         place = f'{run.name} {step} "{window["caption"]}": "{c["text"]}"'
@@ -274,7 +283,7 @@ class LookTest(unittest.TestCase):
             for step, scene in run.steps.items():
                 for window in scene["windows"]:
                     for c in window["controls"]:
-                        if c["kind"] == "memo":
+                        if c["kind"] == "memo" and not covered(scene, window, c["box"]):
                             seen = True
                             width = scroll_bar_width(run, step, window, c)
                             if width < SCROLL_BAR:
