@@ -31,7 +31,7 @@ class Page:
     def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True, jspi=True,
                  engine="chromium", phone=None):
         self.engine = engine
-        self.jspi = jspi and PROGRAMS[engine] == "zulmara-jspi.js"
+        self.jspi = jspi and PROGRAMS[engine] == "zulmara-jspi.js"  # the program it runs
         self.test = test
         self.artefacts = artefacts
         shutil.rmtree(artefacts, ignore_errors=True)
@@ -58,12 +58,10 @@ class Page:
         """Before the page loads: it has the keyboard, as the player's page does (a headless
         browser may give it none); without jspi, as a browser that cannot suspend WebAssembly
         by itself."""
-        if self.engine != "chromium":
-            return
-        self.focus(True)
-        if not self.jspi:
-            self.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
-                "source": "delete WebAssembly.Suspending; delete WebAssembly.promising;"})
+        if self.engine == "chromium":
+            self.focus(True)
+        if not self.jspi and PROGRAMS[self.engine] == "zulmara-jspi.js":
+            self.b.before_every_page("delete WebAssembly.Suspending; delete WebAssembly.promising;")
 
     def get(self, url):
         self.b.get(url)

@@ -202,6 +202,10 @@ class Browser:
         """The HTTP cache on or off, for cold loads; False where the engine cannot."""
         return False
 
+    def before_every_page(self, source):
+        """Script that every page loaded from now on runs before its own."""
+        raise NotImplementedError(f"{self.name} runs no script before a page's own")
+
     def quit(self):
         raise NotImplementedError
 
@@ -318,6 +322,9 @@ class Chromium(WebDriver):
         pages = [t for t in targets if t["type"] == "page"]
         mine = self.d.current_window_handle
         return [t["url"] for t in pages if t["targetId"] != mine]
+
+    def before_every_page(self, source):
+        self.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
     def set_cache(self, enabled):
         self.d.execute_cdp_cmd("Network.enable", {})
@@ -576,6 +583,9 @@ class Firefox(Browser):
         # A new tab is at about:blank until its address starts loading.
         return [c["url"] for c in self.bidi("browsingContext.getTree")["contexts"]
                 if c["context"] != self.context and c["url"] != "about:blank"]
+
+    def before_every_page(self, source):
+        self.bidi("script.addPreloadScript", functionDeclaration=f"() => {{ {source} }}")
 
     def set_cache(self, enabled):
         self.bidi("network.setCacheBehavior", cacheBehavior="default" if enabled else "bypass")
