@@ -173,6 +173,12 @@ class Page:
 
     # ---- The player ---------------------------------------------------------------------
 
+    def mouse(self, kind, x, y):
+        """The mouse moved, pressed or released at a point of the page, by the DevTools'
+        names of those events ("mouseMoved", "mousePressed", "mouseReleased")."""
+        self.b.pointer({"mouseMoved": "move", "mousePressed": "down",
+                        "mouseReleased": "up"}[kind], x, y)
+
     def click_page(self, x, y):
         self.b.click(x, y)
 

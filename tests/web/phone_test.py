@@ -276,9 +276,10 @@ class PhoneTest(Play, unittest.TestCase):
         self.to_the_message(game)
 
     def fingers_on_the_riddle(self, game):
-        """A swipe scrolls the riddle's text and moves nothing else; nothing of the page would
-        open an on-screen keyboard. (A long press cannot be played here: headless Chromium
-        makes no long press of a held touch, only a tap.)"""
+        """A swipe scrolls the riddle's text, as does its scroll bar's thumb dragged, and moves
+        nothing else; nothing of the page would open an on-screen keyboard. (A long press
+        cannot be played here: headless Chromium makes no long press of a held touch, only a
+        tap.)"""
         before = json.loads(game.look(PROLOGUE))[0]
         memo = game.js(game.FIND + "const b = all[0].querySelector('textarea')"
                        ".getBoundingClientRect(); return [b.left, b.top, b.width, b.height];",
@@ -290,6 +291,14 @@ class PhoneTest(Play, unittest.TestCase):
                 WAIT)
         else:
             game.trace(f"{game.engine}'s driven touch does not pan: the swipe scrolls nothing")
+        # A finger drags the scroll bar's thumb to the end of the text, on the scaled desk.
+        thumb = game.js(game.FIND + "const b = all[0].querySelector('.scroll .thumb')"
+                        ".getBoundingClientRect(); return [b.left, b.top, b.width, b.height];",
+                        PROLOGUE)
+        game.swipe(thumb[0] + thumb[2] / 2, thumb[1] + thumb[3] / 2, 0, memo[3])
+        wait_for("the riddle's text at its end", lambda: game.js(
+            game.FIND + "const t = all[0].querySelector('textarea');"
+            "return t.scrollTop >= t.scrollHeight - t.clientHeight - 1", PROLOGUE), WAIT)
         game.in_view()
         self.assertEqual(json.loads(game.look(PROLOGUE))[0], before, "the dialogue moved")
         self.assertEqual(game.js(
