@@ -76,15 +76,20 @@ foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;tool
                      DEPENDS "${PROJECT_SOURCE_DIR}/${from}" VERBATIM)
 endforeach()
 # The window font with the letters the game uses, renamed as its licence asks of a changed
-# font, as WOFF2: a thirtieth of the whole font's bytes.
+# font, as WOFF2: a thirtieth of the whole font's bytes; its bold face for the captions.
 find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-set(font "${site}/fonts/zulmara-sans.woff2")
-add_custom_command(OUTPUT "${font}"
-                   COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
-                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf" "${font}"
-                   DEPENDS toolkit/fonts/LiberationSans-Regular.ttf toolkit/web/web_font.py
-                   VERBATIM)
-list(APPEND copies "${font}")
+foreach(pair "Regular;zulmara-sans" "Bold;zulmara-sans-bold")
+  list(GET pair 0 style)
+  list(GET pair 1 name)
+  set(font "${site}/fonts/${name}.woff2")
+  add_custom_command(OUTPUT "${font}"
+                     COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
+                             "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-${style}.ttf"
+                             "${font}"
+                     DEPENDS toolkit/fonts/LiberationSans-${style}.ttf toolkit/web/web_font.py
+                     VERBATIM)
+  list(APPEND copies "${font}")
+endforeach()
 # The service worker that keeps the site for offline play, named for this build's files: made
 # again after any of them changes (packaging/web/service_worker.py).
 set(worker "${site}/sw.js")

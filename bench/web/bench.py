@@ -144,7 +144,7 @@ def main():
         os.remove(os.path.join(game_dir, "sw.js"))
     twin_dir = os.path.join(pages, "twin")
     os.makedirs(os.path.join(twin_dir, "fonts"))
-    for f in ("toolkit.css", "fonts/zulmara-sans.woff2"):
+    for f in ("toolkit.css", "fonts/zulmara-sans.woff2", "fonts/zulmara-sans-bold.woff2"):
         shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
     shutil.copy(os.path.join(here, "twin.html"), os.path.join(twin_dir, "index.html"))
     shutil.copy(os.path.join(here, "bare.html"), os.path.join(pages, "bare.html"))
@@ -217,6 +217,7 @@ def main():
     print("\nThe game's cold start, ms from navigation (median of the rounds)")
     steps = [("index.html", "the page downloaded")]
     for f, what in (("toolkit.css", "the stylesheet"), ("zulmara-sans.woff2", "the font"),
+                    ("zulmara-sans-bold.woff2", "its bold face"),
                     (program + ".js", "the script"), (program + ".wasm", "the .wasm")):
         steps.append((f, f"{what} downloaded"))
     for name, what in steps:
