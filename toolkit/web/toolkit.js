@@ -505,17 +505,17 @@ var Toolkit = (Module.toolkit = {
     if (scrollBar) m.bar = this.newScrollBar(m, text);
     return id;
   },
+  // The scroll bars in what was just shown, fitted to their text now rather than at the next
+  // frame (a resize observer's turn), so that what the program does next finds them right.
+  fitScrollBars(e) {
+    for (const memo of [e, ...e.querySelectorAll(".memo")]) if (memo.bar) memo.bar.update();
+  },
   // A vertical scroll bar drawn by the page, as the desktop's: an arrow scrolls a line, the
   // track beside the thumb a page, both again and again while held; the thumb follows a drag,
   // and the wheel over the bar scrolls the text. The text scrolls by the wheel and a finger
   // as well, and the bar follows it.
   LINE: 13,           // pixels of a line of the window font
   REPEAT: [400, 50],  // milliseconds before a held arrow repeats, and between repeats
-  // The scroll bars in what was just shown, fitted to their text now rather than at the next
-  // frame (a resize observer's turn), so that what the program does next finds them right.
-  fitScrollBars(e) {
-    for (const memo of [e, ...e.querySelectorAll(".memo")]) if (memo.bar) memo.bar.update();
-  },
   newScrollBar(memo, text) {
     memo.classList.add("vertical");
     const part = (className, parent) => {
