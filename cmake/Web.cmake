@@ -42,12 +42,13 @@ target_include_directories(zulmara_jspi PRIVATE "${PROJECT_SOURCE_DIR}")
 set_target_properties(zulmara_jspi PROPERTIES
   OUTPUT_NAME zulmara-jspi RUNTIME_OUTPUT_DIRECTORY "${site}" COMPILE_OPTIONS "-fwasm-exceptions"
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs"
-  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${CMAKE_BINARY_DIR}/toolkit/web/font_measures.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
 target_link_libraries(zulmara_jspi PRIVATE game_jspi toolkit_jspi JPEG::JPEG)
 target_link_options(zulmara_jspi PRIVATE -fwasm-exceptions
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 ${small_malloc}
   "-sEXPORTED_FUNCTIONS=['_main']"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
+  "SHELL:--pre-js ${CMAKE_BINARY_DIR}/toolkit/web/font_measures.js"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js" ${compile_hint}
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
 
@@ -76,20 +77,28 @@ foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;tool
                      DEPENDS "${PROJECT_SOURCE_DIR}/${from}" VERBATIM)
 endforeach()
 # The window font with the letters the game uses, renamed as its licence asks of a changed
-# font, as WOFF2: a thirtieth of the whole font's bytes; its bold face for the captions.
+# font, as WOFF2: a thirtieth of the whole font's bytes; its bold face for the captions. Beside
+# them, the faces' advances and kerning, by which the page measures the window's text alike in
+# every browser (toolkit/web/toolkit.js): a script of the program's.
 find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-foreach(pair "Regular;zulmara-sans" "Bold;zulmara-sans-bold")
-  list(GET pair 0 style)
-  list(GET pair 1 name)
-  set(font "${site}/fonts/${name}.woff2")
-  add_custom_command(OUTPUT "${font}"
-                     COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
-                             "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-${style}.ttf"
-                             "${font}"
-                     DEPENDS toolkit/fonts/LiberationSans-${style}.ttf toolkit/web/web_font.py
-                     VERBATIM)
-  list(APPEND copies "${font}")
-endforeach()
+set(fonts "${site}/fonts/zulmara-sans.woff2" "${site}/fonts/zulmara-sans-bold.woff2")
+set(font_measures "${CMAKE_BINARY_DIR}/toolkit/web/font_measures.js")
+add_custom_command(OUTPUT ${fonts} "${font_measures}"
+                   COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
+                           --measures "${font_measures}"
+                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf"
+                           "${site}/fonts/zulmara-sans.woff2"
+                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Bold.ttf"
+                           "${site}/fonts/zulmara-sans-bold.woff2"
+                   DEPENDS toolkit/fonts/LiberationSans-Regular.ttf
+                           toolkit/fonts/LiberationSans-Bold.ttf toolkit/web/web_font.py
+                   VERBATIM)
+list(APPEND copies ${fonts})
+add_custom_target(window_font DEPENDS ${fonts} "${font_measures}")
+add_dependencies(toolkit window_font)
+add_dependencies(toolkit_jspi window_font)
+target_link_options(toolkit INTERFACE "SHELL:--pre-js ${font_measures}")
+set_property(TARGET toolkit APPEND PROPERTY INTERFACE_LINK_DEPENDS "${font_measures}")
 # The service worker that keeps the site for offline play, named for this build's files: made
 # again after any of them changes (packaging/web/service_worker.py).
 set(worker "${site}/sw.js")

@@ -735,6 +735,13 @@ class WebKit(WebDriver):
         super().refresh()
         self.js(self.HOOK)
 
+    def screenshot(self, path):
+        # Its screenshot is of the last frame it drew: what the page changed since (a window
+        # dragged a moment ago) is drawn first.
+        self.js("return new Promise((drawn) => requestAnimationFrame(() => "
+                "requestAnimationFrame(drawn)))")
+        super().screenshot(path)
+
     def console(self):
         return self.js("const seen = window.consoleSeen || []; return seen.splice(0)") or []
 

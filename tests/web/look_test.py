@@ -22,6 +22,12 @@ DARK = 60  # an enabled button's text is at least this dark
 SCROLL_BAR = 10  # CSS pixels: the narrowest a classic scroll bar is drawn
 CAPTION_INK = 0.12  # the share by which one engine's caption may have more or fewer light pixels
 TITLE = (3, 22)  # the title bar's top and bottom in a window
+# Engines whose text rasteriser hints: WebKitGTK has FreeType snap the strokes to whole pixels,
+# which no page can change, so that the same text at the same place comes out in other pixels
+# (its bold white captions with about a quarter more light pixels than Chromium's, its buttons'
+# text a little lighter). There a caption is held to where its ink lies, as every caption and
+# button is (test_text_inked_at_the_same_place), not to a count of its light pixels.
+HINTED = {"webkit"}
 
 
 def right(box):
@@ -111,6 +117,30 @@ def light_pixels(run, step, window, caption):
     ratio = run.steps[step]["ratio"]
     return sum(1 for row in run.pixels(step, window, box) for p in row if min(p) >= 200) / (
         ratio * ratio)
+
+
+def ink(run, step, window, control):
+    """Where a caption's or a button's text is inked in its line, at the run's density: the
+    ink's bounding box and the columns it covers, in CSS pixels of the window; None where
+    nothing is inked."""
+    line = control["lines"][0]["box"]
+    if control["kind"] == "caption":  # white on the title bar's blue or grey
+        top = max(line[1], TITLE[0])
+        box = (line[0] - 1, top, line[2] + 2, min(bottom(line), TITLE[1]) - top)
+        inked = lambda p: min(p) >= 200  # noqa: E731
+    else:  # black or grey on the button's face
+        box = (line[0] - 1, line[1], line[2] + 2, line[3])
+        inked = lambda p: sum(p) / 3 <= 200  # noqa: E731
+    ratio = run.steps[step]["ratio"]
+    rows = run.pixels(step, window, box)
+    x, y = (round((window["box"][i] + box[i]) * ratio) for i in (0, 1))
+    columns = sorted({i for row in rows for i, p in enumerate(row) if inked(p)})
+    lines = [j for j, row in enumerate(rows) if any(inked(p) for p in row)]
+    if not columns:
+        return None
+    css = lambda at, i: at / ratio - window["box"][i]  # noqa: E731
+    return ([css(x + columns[0], 0), css(y + lines[0], 1), css(x + columns[-1] + 1, 0),
+             css(y + lines[-1] + 1, 1)], [css(x + i, 0) for i in columns])
 
 
 class LookTest(unittest.TestCase):
@@ -290,12 +320,54 @@ class LookTest(unittest.TestCase):
                 problems.append(f"{run.name}: no memo at any step")
         self.check(problems)
 
+    def test_text_inked_at_the_same_place(self):
+        """Each caption's and button's text inked where the reference inks it at the same
+        density, within a pixel: the ink's bounding box, and every column the reference's ink
+        covers covered near it (a rasteriser that draws heavier may fill the gap between two
+        letters, but none leaves a letter out or puts one elsewhere)."""
+        problems = []
+        for run, step, window, other in self.pairs():
+            if window is None or other is None or \
+                    len(other["controls"]) != len(window["controls"]) or \
+                    run.record["scale"] != self.reference.record["scale"]:
+                continue  # told by the test of the boxes
+            for c, o in zip(window["controls"], other["controls"]):
+                if c["kind"] not in ("caption", "button", "box-button") or not c["lines"] or \
+                        not o["lines"] or \
+                        covered(self.reference.steps[step], window, c["lines"][0]["box"]) or \
+                        covered(run.steps[step], other, o["lines"][0]["box"]):
+                    continue
+                mine, theirs = ink(self.reference, step, window, c), ink(run, step, other, o)
+                place = f'{run.name} {step} "{window["caption"]}": {c["kind"]} "{c["text"]}"'
+                if mine is None or theirs is None:
+                    if mine != theirs:
+                        problems.append(f"{place} inked nowhere, unlike the reference's"
+                                        if theirs is None else
+                                        f"{place} inked, where the reference's is not")
+                    continue
+                # A window placed between screen pixels in one run and not the other (a box
+                # centred on a page of another height) is drawn from the pixel the engine puts
+                # it on: a screen pixel more.
+                ratio = run.steps[step]["ratio"]
+                near = [TOLERANCE + (1 / ratio if (window["box"][i] - other["box"][i]) * ratio % 1
+                                     else 0) + 1e-6 for i in (0, 1)]
+                if any(abs(a - b) > near[i % 2] for i, (a, b) in enumerate(zip(mine[0], theirs[0]))):
+                    problems.append(f"{place} inked in {[round(v, 1) for v in theirs[0]]}, "
+                                    f"not {[round(v, 1) for v in mine[0]]}")
+                missing = [x for x in mine[1] if min(abs(x - y) for y in theirs[1]) > near[0]]
+                if missing:
+                    problems.append(f"{place}: no ink near column(s) "
+                                    f"{[round(x, 1) for x in missing]}, unlike the reference's")
+        self.check(problems)
+
     def test_captions_alike(self):
-        """The bold white captions as light at the same density."""
+        """The bold white captions as light at the same density, where the engine's rasteriser
+        draws as the reference's does (HINTED)."""
         problems = []
         mine = self.figures[self.reference.name]["caption light pixels"]
         for run in self.runs[1:]:
-            if run.record["scale"] != self.reference.record["scale"]:
+            if run.record["scale"] != self.reference.record["scale"] or \
+                    run.record["engine"] in HINTED:
                 continue
             theirs = self.figures[run.name]["caption light pixels"]
             if theirs is None or abs(theirs - mine) > CAPTION_INK * mine:

@@ -48,18 +48,92 @@ var Toolkit = (Module.toolkit = {
   },
 
   // ---- Text ---------------------------------------------------------------------------
-  measure(text) {
-    if (!this.context) {
-      this.context = document.createElement("canvas").getContext("2d");
-      this.context.font = this.font;
-      this.context.fontKerning = "normal";  // as the page's text has it (toolkit.css)
+  // The rules measure a line of the window font by the font's own advances and kerning at its
+  // size (Module.toolkit.faces, which the build writes from the faces the page loads), adding
+  // them up as Chromium lays the text out: the same in every browser, so that the rules wrap
+  // the same lines and size the same labels and boxes in each. (Firefox keeps each letter's
+  // advance in 60ths of a pixel, up to a fifth of a pixel less on a long line; WebKitGTK rounds
+  // each to a whole pixel.)
+  SIZE: 11,  // CSS pixels of the window font
+  face(bold) {
+    const name = bold ? "bold" : "normal";
+    this.faceCache = this.faceCache || {};
+    if (this.faceCache[name]) return this.faceCache[name];
+    const f = this.faces[name];
+    const advances = new Map(), kerning = new Map();
+    [...f.letters].forEach((c, i) => advances.set(c.codePointAt(0), f.advances[i]));
+    for (const amount in f.kerning) {
+      const pairs = f.kerning[amount];
+      for (let i = 0; i < pairs.length; i += 2) {
+        kerning.set(pairs.charCodeAt(i) * 0x110000 + pairs.charCodeAt(i + 1), +amount);
+      }
     }
-    return Math.ceil(this.context.measureText(text).width);
+    return (this.faceCache[name] = { f, advances, kerning, pixels: this.SIZE / f.unitsPerEm });
   },
+  // A line's width in CSS pixels, not rounded.
+  width(text, bold) {
+    const face = this.face(bold);
+    let units = 0, last = -1;
+    for (const c of text) {
+      const code = c.codePointAt(0);
+      const advance = face.advances.get(code);
+      units += advance === undefined ? face.f.missing : advance;
+      if (last >= 0) units += face.kerning.get(last * 0x110000 + code) || 0;
+      last = code;
+    }
+    return units * face.pixels;
+  },
+  measure(text) { return Math.ceil(this.width(text, false)); },
+  // The font's own line, ascent and descent.
   pitch() {
-    this.measure("");
-    const m = this.context.measureText("Ay");
-    return Math.round(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+    const face = this.face(false);
+    return Math.round((face.f.ascent + face.f.descent) * face.pixels);
+  },
+  // Each line the page draws in the window font ends where the rules measured it. Where the
+  // browser lays the font out otherwise, the line's letter-spacing makes up the difference,
+  // spread over its letters: WebKitGTK rounds every advance to a whole pixel (FreeType's
+  // hinting, which a page cannot turn off), so that its lines came out 2 to 5 pixels shorter
+  // or longer. Where the browser lays it out as measured (Chromium, Firefox), nothing is set.
+  fitLine(e, text, bold) {
+    if (this.otherwise === false) return;
+    const fonts = [this.font, "bold " + this.font];
+    if (!fonts.every((font) => document.fonts.check(font))) {  // fitted once the faces are in
+      Promise.all(fonts.map((font) => document.fonts.load(font))).then(() => {
+        if (e.textContent === text) this.fitLine(e, text, bold);
+      });
+      return;
+    }
+    if (!this.laysOutOtherwise()) return;
+    const letters = [...text].length;
+    const off = letters ? this.width(text, bold) - this.laidWidth(text, bold) : 0;
+    e.style.letterSpacing = off ? off / letters + "px" : "";
+  },
+  // The browser's own width of a line in the page's font, laid out apart.
+  laidWidth(text, bold) {
+    if (!this.ruler) {
+      this.ruler = document.createElement("span");
+      this.ruler.setAttribute("aria-hidden", "true");
+      this.ruler.style.cssText = "position: fixed; left: 0; top: 0; visibility: hidden; " +
+                                 "white-space: pre; pointer-events: none";
+      document.body.append(this.ruler);
+    }
+    this.ruler.style.fontWeight = bold ? "bold" : "normal";
+    this.ruler.textContent = text;
+    const width = this.ruler.getBoundingClientRect().width;
+    this.ruler.textContent = "";
+    return width;
+  },
+  // Whether the browser lays a letter out wider or narrower than the font has it, by more
+  // than Firefox's 60ths of a pixel: told once, from the letters in the page's canvas, which
+  // lays them out as the page does.
+  laysOutOtherwise() {
+    if (this.otherwise === undefined) {
+      const g = document.createElement("canvas").getContext("2d");
+      g.font = this.font;
+      this.otherwise = [...this.faces.normal.letters].some(
+        (c) => Math.abs(g.measureText(c).width - this.width(c, false)) > 0.05);
+    }
+    return this.otherwise;
   },
 
   // ---- Fitting the screen -------------------------------------------------------------
@@ -194,6 +268,7 @@ var Toolkit = (Module.toolkit = {
     const text = document.createElement("span");
     text.className = "caption";
     text.textContent = caption;
+    this.fitLine(text, caption, true);
     text.id = "caption-" + (this.elements.length);
     win.setAttribute("aria-labelledby", text.id);
     const close = document.createElement("button");
@@ -304,7 +379,11 @@ var Toolkit = (Module.toolkit = {
       this.fit();
     }
   },
-  setCaption(id, caption) { this.el(id).caption.textContent = caption; },
+  setCaption(id, caption) {
+    const text = this.el(id).caption;
+    text.textContent = caption;
+    this.fitLine(text, caption, true);
+  },
   setClientSize(id, width, height) {
     const c = this.el(id).client;
     c.style.width = width + "px";
@@ -441,6 +520,7 @@ var Toolkit = (Module.toolkit = {
     e.replaceChildren(...text.split("\n").map((line) => {
       const l = document.createElement("div");
       l.textContent = line;
+      this.fitLine(l, line);
       return l;
     }));
     if (e.getAttribute("role") === "link") e.setAttribute("aria-label", text.replace(/\n/g, " "));
@@ -475,12 +555,17 @@ var Toolkit = (Module.toolkit = {
   },
   setText(id, text) {
     const e = this.el(id);
-    if (e.legend) e.legend.textContent = text;
-    else if (e.field) {
+    if (e.legend) {
+      e.legend.textContent = text;
+      this.fitLine(e.legend, text);
+    } else if (e.field) {
       e.field.value = text;
       e.field.scrollTop = 0;
       if (e.bar) e.bar.update();
-    } else e.textContent = text;
+    } else {
+      e.textContent = text;
+      this.fitLine(e, text);
+    }
   },
   text(id) {
     const e = this.el(id);
@@ -684,6 +769,7 @@ var Toolkit = (Module.toolkit = {
     const captionText = document.createElement("span");
     captionText.className = "caption";
     captionText.textContent = caption;
+    this.fitLine(captionText, caption, true);
     captionText.id = "caption-box-" + this.elements.length;
     box.setAttribute("aria-labelledby", captionText.id);
     title.append(captionText);
@@ -701,7 +787,14 @@ var Toolkit = (Module.toolkit = {
     message.className = "message" + (icon ? " " + icon : "");
     message.id = "message-box-" + id;
     box.setAttribute("aria-describedby", message.id);
-    message.textContent = text;
+    // Line by line, each fitted to its measure.
+    text.split("\n").forEach((line, i) => {
+      if (i) message.append("\n");
+      const l = document.createElement("span");
+      l.textContent = line;
+      this.fitLine(l, line);
+      message.append(l);
+    });
     const row = document.createElement("div");
     row.className = "buttons";
     for (const button of buttons) {
@@ -709,6 +802,7 @@ var Toolkit = (Module.toolkit = {
       const b = document.createElement("button");
       b.className = "button";
       b.textContent = label;
+      this.fitLine(b, label);
       b.result = result;  // for the tests' driver, which answers by result
       b.addEventListener("click", () => answer(result));
       if (result === defaultButton) b.autofocus = true;
