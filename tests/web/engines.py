@@ -244,8 +244,6 @@ class Browser:
 
     # A finger's swipe scrolls what it is on, as the browser's own panning does.
     touch_pans = True
-    # Two taps at one spot in quick succession reach the page as a double click.
-    double_taps = True
 
     def tap(self, x, y):
         self.touch("down", x, y)
@@ -485,10 +483,9 @@ class Firefox(Browser):
 
     name = "firefox"
     # Its WebDriver's touch actions reach the page as touch and pointer events, but its own
-    # panning never sees them: a swipe scrolls nothing.
+    # panning never sees them: a swipe scrolls nothing. (A double tap comes as two clicks of
+    # detail 1 each: the page counts the taps itself.)
     touch_pans = False
-    # ... and a double tap as two single clicks (each of detail 1).
-    double_taps = False
 
     def __init__(self, scale, language, size, phone):
         super().__init__(scale, language, size, phone)

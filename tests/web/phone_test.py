@@ -352,11 +352,8 @@ class PhoneTest(Play, unittest.TestCase):
 
     def test_won_by_touch_upright(self):
         game = self.phone("phone-portrait", PORTRAIT)
-        # Where the browser tells a double tap from two taps, one answers once.
-        double_tap = game.b.double_taps
-        if not double_tap:
-            game.trace(f"{game.engine}'s driven double tap is two taps: the answer by one")
-        self.assertGreaterEqual(self.to_the_hub_by_touch(game, double_tap), 12,
+        # A double tap answers once, in every engine (the page counts a finger's taps).
+        self.assertGreaterEqual(self.to_the_hub_by_touch(game, double_tap=True), 12,
                                 "the hub's text on an upright phone")
         game.click(HUB, TASKS_BUTTON)
         game.window(TASKS)

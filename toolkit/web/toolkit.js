@@ -316,6 +316,7 @@ var Toolkit = (Module.toolkit = {
       this.front(win);
       if (!win.contains(document.activeElement)) this.takeKeyboard(win);
     });
+    this.watchTaps();
     const at = (e) => {
       const r = client.getBoundingClientRect();
       return [Math.floor((e.clientX - r.left) / this.scale),
@@ -331,7 +332,8 @@ var Toolkit = (Module.toolkit = {
       if (e.button !== 0 || own(e)) return;
       e.preventDefault();  // the focus stays where it is
       if (!win.contains(document.activeElement)) this.takeKeyboard(win);
-      this.post([e.detail > 1 && e.detail % 2 === 0 ? this.DOUBLE : this.PRESS, id, ...at(e)]);
+      const clicks = this.clicks(e);
+      this.post([clicks > 1 && clicks % 2 === 0 ? this.DOUBLE : this.PRESS, id, ...at(e)]);
     });
     client.addEventListener("mouseup", (e) => {
       if (e.button === 0 && !own(e)) this.post([this.RELEASE, id, ...at(e)]);
@@ -367,6 +369,35 @@ var Toolkit = (Module.toolkit = {
     });
     return id;
   },
+  // A finger's taps count as the mouse's clicks do, a second tap soon after the first and near
+  // it making a double click. The browsers do not all tell (Chromium counts a double tap in the
+  // click's detail, Firefox gives every tap a detail of 1), so the page counts a finger's taps
+  // itself, by Chromium's measures: the next tap within 400 ms of the last one's lift and 50
+  // CSS pixels of it counts on. The mouse's clicks the browser counts.
+  DOUBLE_TAP: [400, 50],
+  watchTaps() {
+    if (this.tapping !== undefined) return;
+    this.tapping = null;  // the finger's tap under way, or its last: count, where, lifted, clicked
+    addEventListener("pointerdown", (e) => {
+      const last = this.tapping;
+      if (e.pointerType !== "touch" || !e.isPrimary) {
+        this.tapping = null;
+        return;
+      }
+      const on = !!last && last.clicked && e.timeStamp - last.lifted <= this.DOUBLE_TAP[0] &&
+                 Math.hypot(e.clientX - last.x, e.clientY - last.y) <= this.DOUBLE_TAP[1];
+      this.tapping = { count: on ? last.count + 1 : 1, x: e.clientX, y: e.clientY };
+    }, true);
+    addEventListener("pointerup", (e) => {
+      if (this.tapping && e.pointerType === "touch") this.tapping.lifted = e.timeStamp;
+    }, true);
+    // A tap is a click once the browser makes one of it (a swipe is none).
+    addEventListener("mousedown", () => {
+      if (this.tapping) this.tapping.clicked = true;
+    }, true);
+  },
+  // The press's place in a run of clicks: 2 for the second of a double click.
+  clicks(e) { return this.tapping ? this.tapping.count : e.detail; },
   keyCode(e) {
     if (e.key === "Enter" && e.code === "NumpadEnter") return this.keys["NumpadEnter"];
     if (e.key in this.keys) return this.keys[e.key];
