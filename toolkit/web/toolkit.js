@@ -53,33 +53,45 @@ var Toolkit = (Module.toolkit = {
   // them up as Chromium lays the text out: the same in every browser, so that the rules wrap
   // the same lines and size the same labels and boxes in each. (Firefox keeps each letter's
   // advance in 60ths of a pixel, up to a fifth of a pixel less on a long line; WebKitGTK rounds
-  // each to a whole pixel.)
+  // each to a whole pixel.) As the browsers shape a line in runs of one script, two letters
+  // kern only within one: a letter of no script of its own (a space, a digit, punctuation)
+  // goes with the letters before it, at the line's start with those after it (paired brackets
+  // aside, which the browsers match up).
   SIZE: 11,  // CSS pixels of the window font
   face(bold) {
     const name = bold ? "bold" : "normal";
     this.faceCache = this.faceCache || {};
     if (this.faceCache[name]) return this.faceCache[name];
     const f = this.faces[name];
-    const advances = new Map(), kerning = new Map();
+    const advances = new Map(), kerning = new Map(), scripts = new Map();
     [...f.letters].forEach((c, i) => advances.set(c.codePointAt(0), f.advances[i]));
+    for (const script in f.scripts) {
+      for (const c of f.scripts[script]) scripts.set(c.codePointAt(0), script);
+    }
     for (const amount in f.kerning) {
       const pairs = f.kerning[amount];
       for (let i = 0; i < pairs.length; i += 2) {
         kerning.set(pairs.charCodeAt(i) * 0x110000 + pairs.charCodeAt(i + 1), +amount);
       }
     }
-    return (this.faceCache[name] = { f, advances, kerning, pixels: this.SIZE / f.unitsPerEm });
+    return (this.faceCache[name] =
+              { f, advances, kerning, scripts, pixels: this.SIZE / f.unitsPerEm });
   },
   // A line's width in CSS pixels, not rounded.
   width(text, bold) {
     const face = this.face(bold);
-    let units = 0, last = -1;
-    for (const c of text) {
-      const code = c.codePointAt(0);
+    const codes = [...text].map((c) => c.codePointAt(0));
+    let script = codes.map((c) => face.scripts.get(c)).find((s) => s !== undefined);
+    let units = 0, last = -1, lastScript;
+    for (const code of codes) {
+      script = face.scripts.get(code) || script;
       const advance = face.advances.get(code);
       units += advance === undefined ? face.f.missing : advance;
-      if (last >= 0) units += face.kerning.get(last * 0x110000 + code) || 0;
+      if (last >= 0 && script === lastScript) {
+        units += face.kerning.get(last * 0x110000 + code) || 0;
+      }
       last = code;
+      lastScript = script;
     }
     return units * face.pixels;
   },

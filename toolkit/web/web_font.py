@@ -19,7 +19,7 @@ width), so that the rules measure alike in every browser, whatever each does wit
 import argparse
 import json
 
-from fontTools import subset
+from fontTools import subset, unicodedata
 from fontTools.ttLib import TTFont, newTable
 from fontTools.ttLib.tables import ttProgram
 
@@ -28,6 +28,9 @@ LETTERS = ("U+0020-007E,U+00A0-00FF,U+0400-045F,U+0490-0491,U+2010-2027,U+2030-2
 FAMILY = "Zulmara Sans"
 NOTHING = bytes([0xB0, 0x00, 0x21])  # PUSHB[0] 0, POP
 WEIGHTS = {"Regular": "normal", "Bold": "bold"}  # a face's style to the page's font-weight
+# Letters the browsers lay out with no width, whatever the font has for them: of those the face
+# keeps, the soft hyphen (a default ignorable code point, drawn only where a line breaks).
+INVISIBLE = {0x00AD}
 
 
 def cut(source, target):
@@ -93,13 +96,20 @@ def kerning(font):
 
 def measures(font):
     """What the page's measure needs of a face: its units to the em, its line, its letters with
-    their advances and, for each amount of kerning, the pairs of letters kerned by it (a string
-    of two letters a pair). A letter the face lacks counts as its missing glyph."""
+    their advances, the letters of each script (the others, spaces, digits and punctuation,
+    have none of their own) and, for each amount of kerning, the pairs of letters kerned by it
+    (a string of two letters a pair). A letter the face lacks counts as its missing glyph."""
     letters = {code: glyph for code, glyph in sorted(font.getBestCmap().items())}
     advances = font["hmtx"].metrics
     codes = {}
     for code, glyph in letters.items():
-        codes.setdefault(glyph, []).append(chr(code))
+        if code not in INVISIBLE:
+            codes.setdefault(glyph, []).append(chr(code))
+    scripts = {}
+    for code in letters:
+        script = unicodedata.script(chr(code))
+        if script not in ("Zyyy", "Zinh", "Zzzz"):  # common, inherited, unknown
+            scripts[script] = scripts.get(script, "") + chr(code)
     kerned = {}
     for (first, second), value in sorted(kerning(font).items()):
         for a in codes.get(first, []):
@@ -108,8 +118,9 @@ def measures(font):
     return {"unitsPerEm": font["head"].unitsPerEm,
             "ascent": font["hhea"].ascent, "descent": -font["hhea"].descent,
             "letters": "".join(chr(code) for code in letters),
-            "advances": [advances[glyph][0] for glyph in letters.values()],
-            "missing": advances[font.getGlyphOrder()[0]][0],
+            "advances": [0 if code in INVISIBLE else advances[glyph][0]
+                         for code, glyph in letters.items()],
+            "missing": advances[font.getGlyphOrder()[0]][0], "scripts": scripts,
             "kerning": {str(value): "".join(pairs) for value, pairs in sorted(kerned.items())}}
 
 
