@@ -351,7 +351,8 @@ class LookTest(unittest.TestCase):
                 ratio = run.steps[step]["ratio"]
                 near = [TOLERANCE + (1 / ratio if (window["box"][i] - other["box"][i]) * ratio % 1
                                      else 0) + 1e-6 for i in (0, 1)]
-                if any(abs(a - b) > near[i % 2] for i, (a, b) in enumerate(zip(mine[0], theirs[0]))):
+                if any(abs(a - b) > near[i % 2]
+                       for i, (a, b) in enumerate(zip(mine[0], theirs[0]))):
                     problems.append(f"{place} inked in {[round(v, 1) for v in theirs[0]]}, "
                                     f"not {[round(v, 1) for v in mine[0]]}")
                 missing = [x for x in mine[1] if min(abs(x - y) for y in theirs[1]) > near[0]]

@@ -52,11 +52,11 @@ var Toolkit = (Module.toolkit = {
   // size (Module.toolkit.faces, which the build writes from the faces the page loads), adding
   // them up as Chromium lays the text out: the same in every browser, so that the rules wrap
   // the same lines and size the same labels and boxes in each. (Firefox keeps each letter's
-  // advance in 60ths of a pixel, up to a fifth of a pixel less on a long line; WebKitGTK rounds
-  // each to a whole pixel.) As the browsers shape a line in runs of one script, two letters
-  // kern only within one: a letter of no script of its own (a space, a digit, punctuation)
-  // goes with the letters before it, at the line's start with those after it (paired brackets
-  // aside, which the browsers match up).
+  // advance in 60ths of a pixel, a fifth of a pixel off at most on the game's lines;
+  // WebKitGTK rounds each to a whole pixel.) As the browsers shape a line in runs of one
+  // script, two letters kern only within one: a letter of no script of its own (a space, a
+  // digit, punctuation) goes with the letters before it, at the line's start with those after
+  // it (paired brackets aside, which the browsers match up).
   SIZE: 11,  // CSS pixels of the window font
   face(bold) {
     const name = bold ? "bold" : "normal";
@@ -107,15 +107,15 @@ var Toolkit = (Module.toolkit = {
   // hinting, which a page cannot turn off), so that its lines came out 2 to 5 pixels shorter
   // or longer. Where the browser lays it out as measured (Chromium, Firefox), nothing is set.
   fitLine(e, text, bold) {
+    if (this.otherwise === undefined && document.fonts.check(this.font)) this.laysOutOtherwise();
     if (this.otherwise === false) return;
-    const fonts = [this.font, "bold " + this.font];
-    if (!fonts.every((font) => document.fonts.check(font))) {  // fitted once the faces are in
-      Promise.all(fonts.map((font) => document.fonts.load(font))).then(() => {
+    const font = (bold ? "bold " : "") + this.font;
+    if (this.otherwise === undefined || !document.fonts.check(font)) {  // once the faces are in
+      Promise.all([document.fonts.load(this.font), document.fonts.load(font)]).then(() => {
         if (e.textContent === text) this.fitLine(e, text, bold);
       });
       return;
     }
-    if (!this.laysOutOtherwise()) return;
     const letters = [...text].length;
     const off = letters ? this.width(text, bold) - this.laidWidth(text, bold) : 0;
     e.style.letterSpacing = off ? off / letters + "px" : "";
@@ -136,8 +136,8 @@ var Toolkit = (Module.toolkit = {
     return width;
   },
   // Whether the browser lays a letter out wider or narrower than the font has it, by more
-  // than Firefox's 60ths of a pixel: told once, from the letters in the page's canvas, which
-  // lays them out as the page does.
+  // than Firefox's 60ths of a pixel: told once the font is in, from its letters in the page's
+  // canvas, which lays them out as the page does.
   laysOutOtherwise() {
     if (this.otherwise === undefined) {
       const g = document.createElement("canvas").getContext("2d");

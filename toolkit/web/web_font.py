@@ -72,7 +72,8 @@ def kerning(font):
     if "GSUB" in font:
         used = {r.FeatureTag for r in font["GSUB"].table.FeatureList.FeatureRecord}
         if used & DEFAULT_SUBSTITUTIONS:
-            raise ValueError(f"substitutions the measure does not make: {used & DEFAULT_SUBSTITUTIONS}")
+            raise ValueError("substitutions the measure does not make: "
+                             f"{used & DEFAULT_SUBSTITUTIONS}")
     pairs = {}
     if "GPOS" not in font:
         return pairs
@@ -136,8 +137,9 @@ def main():
         font, style = cut(source, target)
         faces[WEIGHTS.get(style, style.lower())] = measures(font)
     with open(args.measures, "w", encoding="ascii") as f:
-        f.write("// The window font's measures, made by the build (toolkit/web/web_font.py) from the\n"
-                "// faces the page loads: the page's measure of a line adds them up (toolkit.js).\n"
+        f.write("// The window font's measures, made by the build (toolkit/web/web_font.py) from\n"
+                "// the faces the page loads: the page's measure of a line adds them up\n"
+                "// (toolkit.js).\n"
                 "Module.toolkit.faces = ")
         json.dump(faces, f, separators=(",", ":"))
         f.write(";\n")
