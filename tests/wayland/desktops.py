@@ -426,6 +426,9 @@ print("zulmara-windows " + JSON.stringify(found));
         os.makedirs(config)
         with open(os.path.join(config, "kdeglobals"), "w") as f:
             f.write("[KDE]\nAnimationDurationFactor=0\n")  # windows come and go at once
+        with open(os.path.join(config, "kwinrc"), "w") as f:
+            # A window dragged near another one stays where it is dropped.
+            f.write("[Windows]\nBorderSnapZone=0\nWindowSnapZone=0\nCenterSnapZone=0\n")
         # Debian's kwin_wayland carries a file capability (to raise its scheduling priority)
         # that some containers refuse to execute; a copy without it, under the same name,
         # works everywhere and does all the tests need.

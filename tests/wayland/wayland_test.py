@@ -213,10 +213,17 @@ class WaylandGame(playbook.Player):
         strip = Rect(o.x + side, o.y + side, o.width - 2 * side, c.y - o.y - side)
         return self.desktop.grab((strip.x, strip.y, strip.width, strip.height)), strip
 
-    def check_title_bar(self, title, window):
+    def title_bar_things(self, window):
+        """What is on the title bar, within its middle rows and inside its outermost columns:
+        a frame's corners may be rounded, and its outline blended with what is behind."""
         pixels, strip = self.title_bar(window)
+        edge = self.px(1)
+        things = things_on(pixels[self.px(3):strip.height - self.px(2), edge:-edge], self.px(5))
+        return [(start + edge, end + edge) for start, end in things], strip
+
+    def check_title_bar(self, title, window):
+        things, strip = self.title_bar_things(window)
         self.test.assertGreaterEqual(strip.height, self.px(14), f'"{title}": a title bar')
-        things = things_on(pixels, self.px(5))
         what = f'"{title}": the caption and the close box on the title bar, nothing else: ' \
                f'{len(things)} things at columns {things} of {strip.width}'
         if os.environ.get("ZULMARA_DEV_SOFT"):  # DEV: remove
@@ -231,8 +238,8 @@ class WaylandGame(playbook.Player):
 
     def close_box(self, window):
         """The middle of the title bar's last thing, the close box."""
-        pixels, strip = self.title_bar(window)
-        start, end = things_on(pixels, self.px(5))[-1]
+        things, strip = self.title_bar_things(window)
+        start, end = things[-1]
         return strip.x + (start + end) // 2, strip.y + strip.height // 2
 
     def check_picture(self, title, window):
@@ -319,8 +326,9 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
         prologue = game.window(PROLOGUE)
         if DESKTOP.name == "kwin":  # kwin centres new windows; the others do not
             o = game.info(prologue).outer
-            self.assertEqual((o.x + o.width // 2, o.y + o.height // 2),
-                             (DESKTOP.screen[0] // 2, DESKTOP.screen[1] // 2), "centred")
+            centred = ((DESKTOP.screen[0] - o.width) / 2, (DESKTOP.screen[1] - o.height) / 2)
+            self.assertTrue(abs(o.x - centred[0]) <= 1 and abs(o.y - centred[1]) <= 1,
+                            f"centred: {o}")
         game.screenshot("prologue")
         return prologue
 
@@ -330,7 +338,7 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
         put. Returns the client size reached, in window pixels."""
         frame = TOOL_WINDOW_FRAME.top + TOOL_WINDOW_FRAME.bottom if axis == "height" else \
             TOOL_WINDOW_FRAME.left + TOOL_WINDOW_FRAME.right
-        if os.environ.get("ZULMARA_DEV_SOFT"):  # DEV: remove
+        if os.environ.get("ZULMARA_DEV_SOFT") and DESKTOP.name == "weston":  # DEV: remove
             f = game.frame
             frame = (f.top + f.bottom if axis == "height" else f.left + f.right) // game.scale
         final = outer_limit(start, limit, frame)
@@ -373,7 +381,7 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
         game.click(prologue, BARE)
         width = self.grow(game, prologue, "width", DESIGN[PROLOGUE][0], 450, "widening")
         g = game.geometry(prologue)
-        if not os.environ.get("ZULMARA_DEV_SOFT"):  # DEV: remove
+        if not (os.environ.get("ZULMARA_DEV_SOFT") and DESKTOP.name == "weston"):  # DEV: remove
           self.assertEqual((g.width, g.height), tuple(map(game.px, GROWN_CLIENT)),
                          "the grown prologue's client area")
           self.assertEqual(width, GROWN_CLIENT[0])
