@@ -160,6 +160,7 @@ class Desktop:
                     "XDG_DATA_HOME": os.path.join(self.workdir, "data"),
                     "XDG_CACHE_HOME": os.path.join(self.workdir, "cache")}
         self.display = ""  # the X display of the desktop's XWayland, once it has one
+        self.x_displays = []  # every X server's it has started
         adopt_orphans()
         try:
             self.start()
@@ -219,6 +220,16 @@ class Desktop:
         self.stop_processes()
         shutil.rmtree(self.workdir, ignore_errors=True)
         return self.left_behind
+
+    def leftovers(self):
+        """What is still there of the desktop once it has been closed: processes, its folder,
+        its X servers' sockets and locks in the temp folder."""
+        found = [f"process {pid}" for pid in children()]
+        paths = [self.workdir]
+        for display in self.x_displays:
+            number = display.lstrip(":")
+            paths += [f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock"]
+        return found + [path for path in paths if os.path.exists(path)]
 
     # ---- The report on a failed test ----------------------------------------------------
 
@@ -317,6 +328,7 @@ class Weston(Desktop):
             number += chunk
         os.close(read_end)
         self.xvfb_display = ":" + number.decode().strip()
+        self.x_displays.append(self.xvfb_display)
         self.fb_path = os.path.join(fb, "Xvfb_screen0")
         config = os.path.join(self.workdir, "weston.ini")
         with open(config, "w") as f:
@@ -339,6 +351,7 @@ class Weston(Desktop):
                              r"xserver listening on display (:\d+)",
                              open(self.weston_log, errors="replace").read()), 20, 0.05)
         self.display = found[1]
+        self.x_displays.append(self.display)
         # The pointer enters weston's X window, which it must have done before weston takes
         # it.
         self.xdotool("mousemove", "1", "1")
@@ -362,10 +375,11 @@ class Weston(Desktop):
     def windows(self):
         found = []
         for role, pid, what, view, x1, y1, x2, y2 in self.VIEW.findall(self.scene_graph()):
-            if role not in ("xdg_toplevel", "xwayland"):
+            # An X11 window's view (XWayland's) has no role, and the pid is the X server's.
+            title = re.match(r"top-level window '(.*)'( of .*)?$", what)
+            if role not in ("xdg_toplevel", "(null)") or title is None:
                 continue
-            title = re.match(r"top-level window '(.*)' of |(.*)$", what)
-            title = title[1] if title[1] is not None else what
+            title = title[1]
             x1, y1, x2, y2 = (int(v) for v in (x1, y1, x2, y2))
             rect = Rect(x1, y1, x2 - x1, y2 - y1).scaled(self.scale)
             found.append(Window(view, title, int(pid), rect, rect, role == "xdg_toplevel"))

@@ -192,11 +192,19 @@ class WaylandGame(playbook.Player):
         and a close box alone, its client area at its design's size and its picture sharp."""
         self.desktop.park_pointer()
         info = self.info(window)
-        o = self.place(title, window)
+        self.place(title, window)
+        # Through XWayland the frame is the window manager's, weston's, with its invisible
+        # shadow: there, the client area must be in view, and the title bar is weston's own.
+        o = info.outer if self.native else self.client_area(info)
         self.test.assertTrue(o.x >= 0 and o.y >= 0 and o.right <= self.desktop.screen[0]
-                             // self.scale and o.bottom <= self.desktop.screen[1] // self.scale,
+                             and o.bottom <= self.desktop.screen[1],
                              f'"{title}" wholly on the screen: {o}')
-        self.check_title_bar(title, window)
+        if self.native:
+            self.check_title_bar(title, window)
+        else:
+            things, strip = self.title_bar_things(window)
+            self.trace(f'"{title}": {len(things)} things on the window manager\'s title bar, '
+                       f'at columns {things} of {strip.width}')
         if title in DESIGN:
             c = self.client_area(info)
             self.test.assertEqual((c.width, c.height), tuple(map(self.px, DESIGN[title])),
@@ -226,9 +234,6 @@ class WaylandGame(playbook.Player):
         self.test.assertGreaterEqual(strip.height, self.px(14), f'"{title}": a title bar')
         what = f'"{title}": the caption and the close box on the title bar, nothing else: ' \
                f'{len(things)} things at columns {things} of {strip.width}'
-        if os.environ.get("ZULMARA_DEV_SOFT"):  # DEV: remove
-            self.trace("DEV " + what)
-            return
         self.test.assertEqual(len(things), 2, what)
         (caption_start, caption_end), (box_start, box_end) = things
         self.test.assertGreater(caption_end - caption_start, self.px(12), what)
@@ -338,9 +343,6 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
         put. Returns the client size reached, in window pixels."""
         frame = TOOL_WINDOW_FRAME.top + TOOL_WINDOW_FRAME.bottom if axis == "height" else \
             TOOL_WINDOW_FRAME.left + TOOL_WINDOW_FRAME.right
-        if os.environ.get("ZULMARA_DEV_SOFT") and DESKTOP.name == "weston":  # DEV: remove
-            f = game.frame
-            frame = (f.top + f.bottom if axis == "height" else f.left + f.right) // game.scale
         final = outer_limit(start, limit, frame)
         first = game.geometry(window)
         seen = game.watch_size(window, lambda g: getattr(g, axis) >= game.px(final))
@@ -381,10 +383,9 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
         game.click(prologue, BARE)
         width = self.grow(game, prologue, "width", DESIGN[PROLOGUE][0], 450, "widening")
         g = game.geometry(prologue)
-        if not (os.environ.get("ZULMARA_DEV_SOFT") and DESKTOP.name == "weston"):  # DEV: remove
-          self.assertEqual((g.width, g.height), tuple(map(game.px, GROWN_CLIENT)),
+        self.assertEqual((g.width, g.height), tuple(map(game.px, GROWN_CLIENT)),
                          "the grown prologue's client area")
-          self.assertEqual(width, GROWN_CLIENT[0])
+        self.assertEqual(width, GROWN_CLIENT[0])
         game.screenshot("widened")
         return prologue
 
@@ -463,7 +464,10 @@ def main():
         left = DESKTOP.close()
     print(f"{DESKTOP.name} and its bus ended; what they had left running, ended after them: "
           f"{', '.join(left) or 'nothing'}")
-    sys.exit(0 if result.wasSuccessful() else 1)
+    leftovers = DESKTOP.leftovers()
+    if leftovers:
+        print(f"still there after the desktop: {', '.join(leftovers)}")
+    sys.exit(0 if result.wasSuccessful() and not leftovers else 1)
 
 
 if __name__ == "__main__":
