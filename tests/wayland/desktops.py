@@ -34,8 +34,8 @@ from dataclasses import dataclass
 import numpy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xsession import (Timeout, dies_with_us, indented, process_state, tail,  # noqa: E402
-                      wait_for)
+from xsession import (Session, Timeout, dies_with_us, indented, process_state,  # noqa: E402
+                      tail, wait_for)
 
 SCREEN = (1280, 800)  # the desktop in logical pixels, at every scale
 # Linux's input event codes, as the fake-input protocol takes them.
@@ -204,6 +204,11 @@ class Desktop:
         self.spawn("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
 
     def stop_processes(self):
+        self.end_own()
+        self.left_behind = end_orphans()
+
+    def end_own(self):
+        """Ends the processes the desktop started, the last first."""
         for name, process, _ in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()
@@ -212,7 +217,6 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
-        self.left_behind = end_orphans()
 
     def close(self):
         """Ends the desktop: every process it started, whatever those left running, and its
@@ -313,22 +317,9 @@ class Weston(Desktop):
         # Xvfb's screen is weston's output, in screen pixels; its frame buffer is a file.
         fb = os.path.join(self.workdir, "fb")
         os.mkdir(fb)
-        read_end, write_end = os.pipe()
-        self.spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                            f"{self.screen[0]}x{self.screen[1]}x24", "-fbdir", fb,
-                            "-nolisten", "tcp", "-noreset", "-br"], pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.xvfb_display = ":" + number.decode().strip()
-        self.x_displays.append(self.xvfb_display)
+        self.x = Session(self.workdir, os.path.join(self.artefacts, "xvfb.log"),
+                         screen=self.screen, frame_buffer=fb)
+        self.x_displays.append(self.x.display)
         self.fb_path = os.path.join(fb, "Xvfb_screen0")
         config = os.path.join(self.workdir, "weston.ini")
         with open(config, "w") as f:
@@ -343,7 +334,7 @@ class Weston(Desktop):
                               f"--width={SCREEN[0]}", f"--height={SCREEN[1]}",
                               f"--scale={self.scale}", f"--socket={self.socket}",
                               f"--config={config}", "--debug", "--xwayland"],
-                   {"DISPLAY": self.xvfb_display})
+                   {"DISPLAY": self.x.display})
         self.weston_log = self.processes[-1][2]
         wait_for("weston's scene graph", self._shell_up, 20, 0.05)
         found = wait_for("weston's XWayland display",
@@ -354,8 +345,8 @@ class Weston(Desktop):
         self.x_displays.append(self.display)
         # The pointer enters weston's X window, which it must have done before weston takes
         # it.
-        self.xdotool("mousemove", "1", "1")
-        self.xdotool("mousemove", str(self.screen[0] - 1), str(self.screen[1] - 1))
+        self.x.move_pointer(1, 1)
+        self.x.move_pointer(self.screen[0] - 1, self.screen[1] - 1)
 
     def _shell_up(self):
         self.check_running()
@@ -398,19 +389,20 @@ class Weston(Desktop):
             pixels = pixels[y:y + h, x:x + w]
         return numpy.array(pixels)
 
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env={**self.env, "DISPLAY": self.xvfb_display},
-                       check=True, capture_output=True, timeout=20)
-
     def move_pointer(self, x, y):
-        self.xdotool("mousemove", str(x), str(y))
+        self.x.move_pointer(x, y)
         self.pointer = (x, y)
 
     def button(self, pressed):
-        self.xdotool("mousedown" if pressed else "mouseup", "1")
+        self.x.run("xdotool", "mousedown" if pressed else "mouseup", "1")
 
     def key(self, name):
-        self.xdotool("key", name)
+        self.x.key(name)
+
+    def end_own(self):
+        super().end_own()
+        if hasattr(self, "x"):  # the X server weston was on, after weston
+            self.x.close()
 
 
 class KWin(Desktop):
