@@ -65,18 +65,19 @@ def children():
     return found
 
 
-def end_orphans(keep=()):
-    """Ends every child but those in keep and waits for it; returns what each was."""
+def end_orphans():
+    """Ends every child and waits for it; returns the names of those that were still running
+    (the others had ended and only waited to be reaped)."""
     ended = []
     for pid in children():
-        if pid in keep:
-            continue
         try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                name = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
-            name = "?"
+            with open(f"/proc/{pid}/stat") as f:
+                name, state = f.read().rsplit(")", 1)
+            if state.split()[0] != "Z":
+                ended.append(name.split("(", 1)[1])
+                os.kill(pid, signal.SIGTERM)
+        except OSError:  # gone meanwhile
+            pass
         deadline = time.monotonic() + 5
         while True:
             done, _ = os.waitpid(pid, os.WNOHANG)
@@ -86,7 +87,6 @@ def end_orphans(keep=()):
         if not done:
             os.kill(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
-        ended.append(name or f"pid {pid}")
     return ended
 
 
