@@ -406,8 +406,8 @@ class Weston(Desktop):
 
 
 class KWin(Desktop):
-    """kwin_wayland 5.27 on a virtual output. fake_input is the path of the
-    built tests/wayland/fake_input."""
+    """kwin_wayland 5.27 on a virtual output. fake_input is the path of the built
+    tests/wayland/fake_input, for the pointer and the keys."""
 
     name = "kwin"
     QUERY = """
@@ -462,9 +462,10 @@ print("zulmara-windows " + JSON.stringify(found));
         with open(self.script, "w") as f:
             f.write(self.QUERY)
         self.queries = 0
-        self.hands = self.spawn("fake-input", [self.fake_input_path], self.wayland_env(),
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                bufsize=1)
+        if self.fake_input_path:  # else no hands: a screen reader's tests play without
+            self.hands = self.spawn("fake-input", [self.fake_input_path], self.wayland_env(),
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                    bufsize=1)
 
     def wayland_env(self):
         return {"WAYLAND_DISPLAY": self.socket}
