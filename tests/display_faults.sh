@@ -88,6 +88,6 @@ env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=game timeou
   "$work/copy/zulmara" >/dev/null 2>"$err" </dev/null || status=$?
 [[ $status == 1 ]] || fail "[no plugin] exit status $status, not 1: $(cat "$err")"
 [[ $(wc -l <"$err") == 1 ]] || fail "[no plugin] not one line on stderr: $(cat "$err")"
-grep -qF "cannot show its windows on the Wayland display \"$runtime/game\": Qt's Wayland platform plugin is not installed" "$err" ||
-  fail "[no plugin] stderr: $(cat "$err")"
+expected="cannot show its windows on the Wayland display \"$runtime/game\": Qt's Wayland platform"
+grep -qF "$expected plugin is not installed" "$err" || fail "[no plugin] stderr: $(cat "$err")"
 echo "display faults: ok (lost X display, lost Wayland display, no Wayland plugin)"

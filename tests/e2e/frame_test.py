@@ -30,7 +30,7 @@ class FrameRule(e2e_test.EndToEnd):
         self.assertEqual((g.width, g.height), (261, 86))
         return prologue, game.look(prologue, BAR)
 
-    def test_a_frame_window_larger_than_its_frame_leaves_the_client_area_as_designed(self):
+    def test_a_frame_window_larger_than_its_frame_keeps_the_designed_client_area(self):
         game = e2e_test.Game(self)
         prologue = self.to_the_answers(game)  # the growth and the widening, in real sizes
         g = game.geometry(prologue)
@@ -61,7 +61,7 @@ def main():
             raise SystemExit(f"frame_wm exited with {wm.returncode}")
         runner = unittest.TextTestRunner(resultclass=e2e_test.Reporting, verbosity=2)
         suite = unittest.defaultTestLoader.loadTestsFromName(
-            "FrameRule.test_a_frame_window_larger_than_its_frame_leaves_the_client_area_as_designed",
+            "FrameRule.test_a_frame_window_larger_than_its_frame_keeps_the_designed_client_area",
             sys.modules[__name__])
         result = runner.run(suite)
     finally:
