@@ -120,6 +120,7 @@ class Window:
     outer: Rect
     surface: Rect
     native: bool  # a Wayland client's, not an X11 one's through XWayland
+    app_id: str  # the Wayland app id, by which docks find the program's desktop entry
 
 
 def write_png(path, pixels):
@@ -370,10 +371,11 @@ class Weston(Desktop):
             title = re.match(r"top-level window '(.*)'( of .*)?$", what)
             if role not in ("xdg_toplevel", "(null)") or title is None:
                 continue
-            title = title[1]
+            title, app_id = title[1], (title[2] or "")[len(" of "):]
             x1, y1, x2, y2 = (int(v) for v in (x1, y1, x2, y2))
             rect = Rect(x1, y1, x2 - x1, y2 - y1).scaled(self.scale)
-            found.append(Window(view, title, int(pid), rect, rect, role == "xdg_toplevel"))
+            found.append(Window(view, title, int(pid), rect, rect, role == "xdg_toplevel",
+                                app_id))
         return found
 
     def grab(self, region=None):
@@ -415,9 +417,10 @@ var found = [];
 var all = workspace.clientList();
 for (var i = 0; i < all.length; i++) {
   var w = all[i];
-  if (w.normalWindow || w.dialog)
+  if ((w.normalWindow || w.dialog) && !w.hidden && !w.minimized && !w.deleted)
     found.push({id: w.internalId.toString(), title: w.caption, pid: w.pid, stacking: w.stackingOrder,
-                frame: w.frameGeometry, surface: w.bufferGeometry, x11: w.windowId !== undefined});
+                frame: w.frameGeometry, surface: w.bufferGeometry, x11: w.windowId !== undefined,
+                app_id: w.desktopFileName});
 }
 print("zulmara-windows " + JSON.stringify(found));
 """
@@ -511,7 +514,7 @@ print("zulmara-windows " + JSON.stringify(found));
             rect = lambda r: Rect(round(r["x"]), round(r["y"]), round(r["width"]),
                                   round(r["height"])).scaled(self.scale)
             found.append(Window(w["id"], w["title"], w["pid"], rect(w["frame"]),
-                                rect(w["surface"]), not w["x11"]))
+                                rect(w["surface"]), not w["x11"], w["app_id"]))
         return found
 
     def grab(self, region=None):

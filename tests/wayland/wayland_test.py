@@ -23,6 +23,7 @@ import subprocess
 import sys
 import time
 import unittest
+from dataclasses import astuple
 
 import numpy
 
@@ -157,8 +158,13 @@ class WaylandGame(playbook.Player):
         info = self.info(window)
         self.test.assertEqual(info.native, self.native,
                               f'"{title}" is a {"Wayland" if info.native else "X11"} window')
+        if self.native:  # every window under the one entry of the installed desktop file's
+            self.test.assertEqual(info.app_id, "zulmara", f'"{title}": the app id')
         if self.frame is None:
             self.frame = self.learn_frame(title, info)
+            if self.native:  # the program draws the tool window's frame itself
+                self.test.assertEqual(self.frame, Frame(*map(self.px, astuple(TOOL_WINDOW_FRAME))),
+                                      f'"{title}": the tool window\'s frame')
         if title not in self.checked:
             self.checked.add(title)
             self.check_window(title, window)
@@ -241,6 +247,13 @@ class WaylandGame(playbook.Player):
         self.test.assertGreaterEqual(box_end, strip.width - self.px(8), what + ": the box at "
                                      "the right end")
 
+    def title_colour(self, window):
+        """How coloured the title bar is: the spread of its mean colour between its brightest
+        and darkest channel (0 for a grey)."""
+        pixels, _ = self.title_bar(window)
+        colour = pixels.reshape(-1, 3).mean(axis=0)
+        return colour.max() - colour.min()
+
     def close_box(self, window):
         """The middle of the title bar's last thing, the close box."""
         things, strip = self.title_bar_things(window)
@@ -295,11 +308,6 @@ class WaylandGame(playbook.Player):
         self.s.move_pointer(g.x + g.width // 2, g.y + g.height // 4)
         self.s.key("Return")
 
-    def screenshot(self, name):
-        self.shots += 1
-        self.trace(f"screenshot {name}")
-        self.s.screenshot(os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png"))
-
     def close(self, window):
         """The close box on the window's title bar."""
         self.s.click_at(*self.close_box(window))
@@ -326,6 +334,15 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
         DESKTOP.check_running()
 
     # ---- Pieces of play -----------------------------------------------------------------
+
+    def open_the_tasks(self, game, hub):
+        tasks = super().open_the_tasks(game, hub)
+        if game.native:
+            # The window just dragged by its title bar has the keyboard, the hub has not:
+            # their title bars show it, the one coloured, the other grey.
+            self.assertGreater(game.title_colour(tasks), 40, "the active title bar")
+            self.assertLess(game.title_colour(hub), 20, "the inactive title bar")
+        return tasks
 
     def open_prologue(self, game):
         prologue = game.window(PROLOGUE)
