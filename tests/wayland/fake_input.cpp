@@ -14,8 +14,7 @@ namespace {
 
 org_kde_kwin_fake_input* fakeInput = nullptr;
 
-void Global(void*, wl_registry* registry, uint32_t name, const char* interface,
-            uint32_t version) {
+void Global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
     fakeInput = static_cast<org_kde_kwin_fake_input*>(
         wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
@@ -53,8 +52,7 @@ int main() {
     } else if (std::sscanf(line, "key %u %u", &code, &state) == 2) {
       org_kde_kwin_fake_input_keyboard_key(fakeInput, code, state);
     } else {
-      std::fprintf(stderr, "fake_input: what is \"%.*s\"?\n", int(std::strcspn(line, "\n")),
-                   line);
+      std::fprintf(stderr, "fake_input: what is \"%.*s\"?\n", int(std::strcspn(line, "\n")), line);
       return 2;
     }
     if (wl_display_roundtrip(display) < 0) {
