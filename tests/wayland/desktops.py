@@ -34,8 +34,8 @@ from dataclasses import dataclass
 import numpy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xsession import (Session, Timeout, dies_with_us, indented, process_state,  # noqa: E402
-                      tail, wait_for)
+from xsession import (DOUBLE_CLICK_PAUSE, Session, Timeout, dies_with_us,  # noqa: E402
+                      indented, process_state, tail, wait_for)
 
 SCREEN = (1280, 800)  # the desktop in logical pixels, at every scale
 # Linux's input event codes, as the fake-input protocol takes them.
@@ -278,7 +278,7 @@ class Desktop:
         # counts once: a player clicking on through a dialogue leaves a pause between clicks.
         if self.last_click is not None:
             when, lx, ly = self.last_click
-            pause = 0.5 - (time.monotonic() - when)
+            pause = DOUBLE_CLICK_PAUSE - (time.monotonic() - when)
             if abs(x - lx) <= 6 * self.scale and abs(y - ly) <= 6 * self.scale and pause > 0:
                 time.sleep(pause)
         self.move_pointer(x, y)
@@ -451,7 +451,8 @@ print("zulmara-windows " + JSON.stringify(found));
                             "--no-lockscreen", "--no-global-shortcuts",
                             "--no-kactivities"],
                    {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1",
-                    "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"})
+                    "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
+                    "LP_NUM_THREADS": "2"})  # Mesa's software renderer, as on two cores
         self.kwin_log = self.processes[-1][2]
         from gi.repository import Gio  # noqa: E402 (only where D-Bus is wanted)
         self.bus = Gio.DBusConnection.new_for_address_sync(
