@@ -2,7 +2,8 @@
 """The built game natively on a headless Wayland desktop (weston or kwin, tests/wayland/
 desktops.py), played from outside with the desktop's own pointer and keys, with the moves of
 the X11 tests (tests/e2e/playbook.py): won to GAME OVER, lost by overwork, and ended by the
-prologue's close box. With --xwayland, the X11 program through weston's XWayland, to the hub.
+prologue's close box, which a disabled window refuses. With --xwayland, the X11 program through
+weston's XWayland, to the hub.
 
     wayland_test.py --game build/shell/zulmara --desktop weston|kwin [--scale 1|2]
                     [--xwayland] [--fake-input build/tests/wayland/fake_input]
@@ -422,6 +423,27 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
         game = WaylandGame(self)
         prologue = self.open_prologue(game)
         game.close(prologue)
+        self.assertEqual(game.exit_code(), 0)
+
+    def test_the_close_box_does_nothing_while_the_window_is_disabled(self):
+        """While the bar sweeps up the prologue is disabled, its close box too; once it has
+        grown and taken input again, the close box ends the game."""
+        game = WaylandGame(self)
+        prologue = self.open_prologue(game)
+        empty_bar = game.look(prologue, BAR)
+        game.click(prologue, LEVEL_UP)
+        wait_for("the bar rising", lambda: game.look(prologue, BAR) != empty_bar, WAIT, 0)
+        game.close(prologue)
+        game.watch_size(prologue, lambda g: g.height >= game.px(GROWN_CLIENT[1]))
+        self.assertFalse(game.ended(), "the close box of the disabled window was refused")
+        # The window takes input again one tick after its growth, which nothing shows.
+        deadline = time.monotonic() + WAIT
+        while not game.ended() and time.monotonic() < deadline:
+            game.close(prologue)
+            try:
+                game.process.wait(1)
+            except subprocess.TimeoutExpired:
+                pass
         self.assertEqual(game.exit_code(), 0)
 
     def test_winning_playthrough_to_game_over(self):
