@@ -313,6 +313,15 @@ class WaylandGame(playbook.Player):
         """The close box on the window's title bar."""
         self.s.click_at(*self.close_box(window))
 
+    def move_to(self, window, x, y):
+        """Drags the window by its title bar until its outer top-left corner is at x, y."""
+        w, c = self.info(window).outer, self.geometry(window)
+        grab = (c.x + self.px(40), (w.y + c.y) // 2)
+        self.s.drag(*grab, grab[0] + x - w.x, grab[1] + y - w.y)
+        wait_for("the window to move", lambda: (self.info(window).outer.x,
+                                                self.info(window).outer.y) == (x, y), WAIT)
+        self.desktop.park_pointer()  # the hand leaves the title bar
+
     def place_beside(self, window, other):
         """Drags the window by its title bar beside the other one: to its right where there is
         room, else to its left, 8 window pixels apart."""
@@ -320,10 +329,7 @@ class WaylandGame(playbook.Player):
         to_x = o.right + self.px(8)
         if to_x + w.width > self.desktop.screen[0]:
             to_x = o.x - self.px(8) - w.width
-        c = self.geometry(window)
-        grab = (c.x + self.px(40), (w.y + c.y) // 2)
-        self.s.drag(*grab, grab[0] + to_x - w.x, grab[1])
-        wait_for("the window to move", lambda: self.info(window).outer.x == to_x, WAIT)
+        self.move_to(window, to_x, w.y)
         self.place(self.info(window).title + " beside", window)
 
 
@@ -353,6 +359,15 @@ class OnWayland(playbook.WinningPlay, unittest.TestCase):
             self.assertTrue(abs(o.x - centred[0]) <= 1 and abs(o.y - centred[1]) <= 1,
                             f"centred: {o}")
         game.screenshot("prologue")
+        # Where the compositor put the strip, the window grown and widened may not fit on the
+        # screen (weston's spots are anywhere): the player drags it where it does.
+        o = game.info(prologue).outer
+        grown = (game.px(GROWN_CLIENT[0]) + o.width - game.px(DESIGN[PROLOGUE][0]),
+                 game.px(GROWN_CLIENT[1]) + o.height - game.px(DESIGN[PROLOGUE][1]))
+        if o.x + grown[0] > DESKTOP.screen[0] or o.y + grown[1] > DESKTOP.screen[1]:
+            game.move_to(prologue, min(o.x, DESKTOP.screen[0] - grown[0]),
+                         min(o.y, DESKTOP.screen[1] - grown[1]))
+            game.place(PROLOGUE + " where it fits grown", prologue)
         return prologue
 
     def grow(self, game, window, axis, start, limit, what):
