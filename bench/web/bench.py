@@ -297,8 +297,10 @@ def main():
     if fetched:
         site_bytes = sum(os.path.getsize(os.path.join(r, f))
                          for r, _, fs in os.walk(args.site) for f in fs)
-        names = [u.split("/game/", 1)[-1] or "index.html" for u, _ in fetched]
-        raw_bytes = sum(os.path.getsize(os.path.join(game_dir, n)) for n in names)
+        names = [u.split("/game/", 1)[-1] or "index.html" if "/game/" in u else u
+                 for u, _ in fetched]
+        raw_bytes = sum(os.path.getsize(os.path.join(game_dir, n)) for n in names
+                        if os.path.exists(os.path.join(game_dir, n)))
         came = sum(size for _, size in fetched)
         print(f"| {'fetched before the first window, KiB':46} | {raw_bytes / 1024:8.1f} |")
         print(f"| {'  as it came, compressed, KiB':46} | {came / 1024:8.1f} |")

@@ -45,10 +45,13 @@ class Server:
         self.httpd.server_close()
 
 
-def chromium(scale=1, language="ru", size=(1024, 768), scripts=True, trace=None):
+def chromium(scale=1, language="ru", size=(1024, 768), scripts=True, trace=None,
+             page_load="normal"):
     """Headless Chromium with a fresh profile, at a device scale factor, in a language; with
-    trace, the DevTools' trace events of those categories in the driver's performance log."""
+    trace, the DevTools' trace events of those categories in the driver's performance log;
+    with page_load "none", a page opened is not waited for."""
     options = webdriver.ChromeOptions()
+    options.page_load_strategy = page_load
     options.binary_location = "/usr/bin/chromium"
     profile = tempfile.mkdtemp(prefix="chromium-")
     # Chromium's sandbox cannot start as root; a player's browser keeps it.
