@@ -6,6 +6,7 @@ them and keeps a screenshot of every step."""
 
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -29,18 +30,33 @@ FRAME = (3, 22, 3, 3)  # left, top, right, bottom
 
 
 class Server:
-    """The site on 127.0.0.1 as ./play.sh web serves it (tools/serve.py), quietly."""
+    """The site on 127.0.0.1 as ./play.sh web serves it (tools/serve.py), quietly; with held,
+    the files whose paths match that pattern wait for release() (a slow network's program)."""
 
-    def __init__(self, site):
+    def __init__(self, site, held=None):
+        released = self.released = threading.Event()
+        if held is None:
+            released.set()
+
         class Handler(serve.Handler):
             def log_message(self, *args):
                 pass
 
+            def send_head(self):
+                if held and re.search(held, self.path):
+                    released.wait()
+                return super().send_head()
+
         self.httpd = serve.server(site, 0, Handler)
+        self.httpd.handle_error = lambda *args: None  # a page left while its files came
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.httpd.server_port}/"
 
+    def release(self):
+        self.released.set()
+
     def stop(self):
+        self.released.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -91,7 +107,8 @@ def chromium(scale=1, language="ru", size=(1024, 768), scripts=True, trace=None,
 class Page:
     """The game's page in the browser, with the player in front of it."""
 
-    def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True, jspi=True):
+    def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True, jspi=True,
+                 held=None):
         self.jspi = jspi
         self.test = test
         self.artefacts = artefacts
@@ -100,9 +117,12 @@ class Page:
         self.shots = 0
         self.started = time.monotonic()
         self.trace_file = open(os.path.join(artefacts, "trace.txt"), "w")
-        self.server = Server(site)
+        self.server = Server(site, held)
         test.addCleanup(self.server.stop)
-        self.d = chromium(scale, language, scripts=scripts)
+        # A page whose program is held back would hold up its load, which the driver would
+        # otherwise wait for.
+        self.d = chromium(scale, language, scripts=scripts,
+                          page_load="none" if held else "normal")
         test.addCleanup(self.stop)
         test.game = self
         self.prepare()
@@ -118,9 +138,11 @@ class Page:
                 "source": "delete WebAssembly.Suspending; delete WebAssembly.promising;"})
 
     def program(self):
-        """The program the page loaded: built for JSPI, or with Asyncify."""
-        return self.js("return [...document.scripts].map(s => s.src.split('/').pop())"
-                       ".find(s => s.startsWith('zulmara'))")
+        """The program the page loaded, once it asks for it (after its own first window):
+        built for JSPI, or with Asyncify."""
+        return wait_for("the program's script", lambda: self.js(
+            "return [...document.scripts].map(s => s.src.split('/').pop())"
+            ".find(s => s.startsWith('zulmara'))"), WAIT)
 
     def focus(self, on):
         self.d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": on})
