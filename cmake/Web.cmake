@@ -75,15 +75,20 @@ foreach(pair "toolkit/web/toolkit.css;toolkit.css"
                      DEPENDS "${PROJECT_SOURCE_DIR}/${from}" VERBATIM)
 endforeach()
 # The window font with the letters the game uses, renamed as its licence asks of a changed
-# font, as WOFF2: a thirtieth of the whole font's bytes.
+# font, as WOFF2: a thirtieth of the whole font's bytes; its bold face for the captions.
 find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-set(font "${site}/fonts/zulmara-sans.woff2")
-add_custom_command(OUTPUT "${font}"
-                   COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
-                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf" "${font}"
-                   DEPENDS toolkit/fonts/LiberationSans-Regular.ttf toolkit/web/web_font.py
-                   VERBATIM)
-list(APPEND copies "${font}")
+foreach(pair "Regular;zulmara-sans" "Bold;zulmara-sans-bold")
+  list(GET pair 0 style)
+  list(GET pair 1 name)
+  set(font "${site}/fonts/${name}.woff2")
+  add_custom_command(OUTPUT "${font}"
+                     COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
+                             "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-${style}.ttf"
+                             "${font}"
+                     DEPENDS toolkit/fonts/LiberationSans-${style}.ttf toolkit/web/web_font.py
+                     VERBATIM)
+  list(APPEND copies "${font}")
+endforeach()
 # The page, with the toolkit's script and the game's first window in it as the program draws it,
 # which the page shows before the program has come: the program is run once in headless
 # Chromium for it, and the build fails where the page's window is not the program's
@@ -93,7 +98,7 @@ add_custom_command(OUTPUT "${page}"
                    COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/first_window.py"
                            "${site}" "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
                    DEPENDS packaging/web/index.html packaging/web/first_window.py
-                           toolkit/web/toolkit.js tools/serve.py tests/web/browser.py
+                           toolkit/web/toolkit.js tools/serve.py tests/web/engines.py
                            zulmara zulmara_jspi ${copies}
                    VERBATIM)
 list(APPEND copies "${page}")

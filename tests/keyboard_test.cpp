@@ -261,6 +261,28 @@ TEST(Keyboard, AnActivatedWindowKeepsItsFocusInView) {
   EXPECT_EQ(game.Read(DialogStep), 1);
 }
 
+// The devil's script clicked on before the level-up: the window widens over the answers
+// while "Качнуться" still has the focus. Pressed, it is disabled and hands the focus on to the
+// first answer, and Enter then clicks that answer, not the window.
+TEST(Keyboard, TheLevelUpPressedOverTheAnswersHandsTheFocusToTheFirst) {
+  Program game(RunGame);
+  for (int step = 1; step <= 3; ++step) game.Click(Form1);
+  game.Advance(300);  // the bar, at 0 already, has swept down: the window takes input again
+  game.Click(Form1);
+  game.Click(Form1);
+  ASSERT_EQ(game.Read(DialogStep), 5);
+  game.Advance(4 * 50);  // wide enough to show the first answer's left edge
+  ASSERT_EQ(game.Focused(Form1), Form1->Button1);
+  Space(game);
+  EXPECT_EQ(game.Focused(Form1), Form1->Answer1);
+  game.Advance(300);  // the bar down again, and the window enabled
+  ASSERT_TRUE(game.Read(Form1->Enabled));
+  game.Key(Form1, keys::Return);
+  EXPECT_EQ(game.Read(DialogStep), 0) << "a click on the window would move the script on";
+  EXPECT_EQ(game.Read(Form1->Label3->Caption),
+            "Что?! Я то уйду, но что будет с тобой? Я передам это послание своему господину.");
+}
+
 // A mouse player who answers a box with Enter finds the window as the mouse left it, with no
 // focus rectangle on the button they clicked.
 TEST(Keyboard, ABoxAnsweredWithTheKeysShowsNoFocusAfterwards) {

@@ -43,7 +43,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "web"))
 sys.path.insert(0, os.path.join(here, "..", "..", "tools"))
 import serve  # noqa: E402
-from browser import chromium  # noqa: E402
+from engines import chromium  # noqa: E402
 
 
 class Quiet(serve.Handler):
@@ -219,7 +219,7 @@ def main():
         os.remove(os.path.join(game_dir, "sw.js"))
     twin_dir = os.path.join(pages, "twin")
     os.makedirs(os.path.join(twin_dir, "fonts"))
-    for f in ("toolkit.css", "fonts/zulmara-sans.woff2"):
+    for f in ("toolkit.css", "fonts/zulmara-sans.woff2", "fonts/zulmara-sans-bold.woff2"):
         shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
     shutil.copy(os.path.join(here, "twin.html"), os.path.join(twin_dir, "index.html"))
     shutil.copy(os.path.join(here, "bare.html"), os.path.join(pages, "bare.html"))
@@ -320,6 +320,7 @@ def main():
         print("\nThe game's cold start in Chromium, ms from navigation (median of the rounds)")
         steps = [("index.html", "the page downloaded")]
         for f, what in (("toolkit.css", "the stylesheet"), ("zulmara-sans.woff2", "the font"),
+                        ("zulmara-sans-bold.woff2", "its bold face"),
                         (program + ".js", "the program's script"),
                         (program + ".wasm", "the .wasm")):
             steps.append((f, f"{what} downloaded"))

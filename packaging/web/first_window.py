@@ -158,8 +158,7 @@ loads = 0
 
 
 def load(d, url):
-    """Opens the page at an address of its own, which it gives (the driver does not wait for
-    its load, which a program held back holds up)."""
+    """Opens the page at an address of its own, which it gives."""
     global loads
     loads += 1
     url = f"{url}?{loads}"
@@ -210,7 +209,7 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     site, toolkit_path = sys.argv[1:]
-    from browser import chromium
+    from engines import chromium
     with open(TEMPLATE, encoding="utf-8") as f:
         template = f.read()
     with open(toolkit_path, encoding="utf-8") as f:
@@ -222,7 +221,7 @@ def main():
         raise SystemExit(f"first_window.py: {toolkit_path} would end the page's script")
     bare = page(template, toolkit).encode()
     server = Site(site)
-    d = chromium(page_load="none")
+    d = chromium()
     d.set_script_timeout(5)
     failures = []
     try:

@@ -1,5 +1,5 @@
-"""The game's first window as the page draws it before the program has come, in headless
-Chromium: the program held back by the server (as a slow network would hold it), the player
+"""The game's first window as the page draws it before the program has come, in an engine's
+browser (engines.py): the program held back by the server (as a slow network would hold it), the player
 presses "Качнуться", a key, the bare window or the close box meanwhile, and once the program
 has come the game answers each as it answers them later, in order. And the program takes the
 window over without a change on the screen: every frame from before it came to after it took
@@ -13,11 +13,11 @@ import sys
 import time
 import unittest
 
-from selenium.webdriver.common.action_chains import ActionChains
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from a11y_test import find, tree  # noqa: E402
 from browser import WAIT, Page  # noqa: E402
+from engines import ENGINES  # noqa: E402
 from game_test import OUTER, outer, outer_limit  # noqa: E402
 from phone_test import PORTRAIT  # noqa: E402
 from playbook import BARE, LEVEL_UP, PROLOGUE  # noqa: E402
@@ -47,28 +47,10 @@ RECORD = """
 class HeldPage(Page):
     """The game's page with its program held back until release()."""
 
-    def __init__(self, test, site, artefacts, metrics=None):
-        self.metrics = metrics
-        super().__init__(test, site, artefacts, held=PROGRAM)
-        self.d.set_script_timeout(5)
-        wait_for("the page's first window", lambda: self.answers(
+    def __init__(self, test, site, artefacts, engine, phone=None):
+        super().__init__(test, site, artefacts, engine=engine, phone=phone, held=PROGRAM)
+        wait_for("the page's first window", lambda: self.js(
             "return !!performance.getEntriesByName('drawn').length"), WAIT)
-
-    def prepare(self):
-        super().prepare()
-        if self.metrics:  # a phone: its screen and touch
-            width, height, density = self.metrics
-            self.d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                                   {"enabled": True, "maxTouchPoints": 5})
-            self.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": density, "mobile": True})
-
-    def answers(self, script):
-        """The script's answer, or None while the page is still coming."""
-        try:
-            return self.js(script)
-        except Exception:
-            return None
 
     def release(self):
         self.trace("the program comes")
@@ -79,43 +61,44 @@ class HeldPage(Page):
         wait_for("the program's take-over", lambda: self.ended() or self.js(
             "return !!Module.toolkit.ready") and self.settled(), WAIT)
 
-    def window_shot(self, name):
-        """The window's pixels as a PNG, kept in the artefacts folder."""
-        x, y, w, h = self.js(
-            "const r = document.querySelector('#desktop > .win').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height]")
-        shot = self.d.execute_cdp_cmd("Page.captureScreenshot", {
-            "clip": {"x": x, "y": y, "width": w, "height": h, "scale": 1}})["data"]
-        self.screenshot(name)
-        return shot
+    def shot(self, name):
+        """The page's pixels as a PNG, kept in the artefacts folder."""
+        with open(self.screenshot(name), "rb") as f:
+            return f.read()
+
+    def dialogs(self, name):
+        """How many windows of the prologue a screen reader is told of (Chromium alone tells
+        the test its accessibility tree): one, or None where the engine does not tell."""
+        if self.engine != "chromium":
+            return None
+        return len(find(tree(self, name), "dialog", PROLOGUE))
 
 
 class FirstWindowTest(unittest.TestCase):
     args = None
 
-    def page(self, name, metrics=None):
-        return HeldPage(self, self.args.site, os.path.join(self.args.artefacts, name), metrics)
+    def page(self, name, phone=None):
+        a = self.args
+        return HeldPage(self, a.site, os.path.join(a.artefacts, name), a.engine, phone)
 
-    def nothing_moves(self, name, metrics=None):
-        game = self.page(name, metrics)
+    def nothing_moves(self, name, phone=None):
+        game = self.page(name, phone)
         self.assertFalse(game.js("return performance.getEntriesByName('script').length"),
                          "the program ran before it was let come")
-        self.assertEqual(len(find(tree(game, "before"), "dialog", PROLOGUE)), 1,
-                         "one window for a screen reader before the program")
+        self.assertIn(game.dialogs("before"), (1, None), "one window for a screen reader")
         time.sleep(0.2)  # the window's first frame, with its font
-        before = game.window_shot("first-frame")
+        before = game.shot("first-frame")
         game.js(RECORD)
         game.release()
         game.taken_over()
         time.sleep(0.2)  # a few frames more
         game.js("window.framesDone = true")
         frames = game.js("return window.framesSeen")
-        after = game.window_shot("taken-over")
+        after = game.shot("taken-over")
         self.assertEqual(len(frames), 1, f"the window changed as the program took it over: "
                          f"{frames[0]} then {frames[1:]}")
-        self.assertEqual(before, after, "the window's pixels changed as the program took over")
-        self.assertEqual(len(find(tree(game, "after"), "dialog", PROLOGUE)), 1,
-                         "one window for a screen reader once taken over")
+        self.assertEqual(before, after, "the page's pixels changed as the program took over")
+        self.assertIn(game.dialogs("after"), (1, None), "one window for a screen reader")
         self.assertEqual(game.focused(), "Качнуться")
         return game
 
@@ -140,7 +123,7 @@ def level_up(game):
 
 
 def level_up_by_key(game):
-    ActionChains(game.d).send_keys(" ").perform()
+    game.b.keys(" ")
 
 
 def close(game):
@@ -208,5 +191,6 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--site", required=True)
     parser.add_argument("--artefacts", required=True)
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     FirstWindowTest.args, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

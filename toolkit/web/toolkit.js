@@ -57,6 +57,7 @@ var Toolkit = (Module.toolkit = {
     if (!this.context) {
       this.context = document.createElement("canvas").getContext("2d");
       this.context.font = this.font;
+      this.context.fontKerning = "normal";  // as the page's text has it (toolkit.css)
     }
     return Math.ceil(this.context.measureText(text).width);
   },
@@ -259,8 +260,8 @@ var Toolkit = (Module.toolkit = {
               Math.floor((e.clientY - r.top) / this.scale)];
     };
     // What the window draws itself lets the pointer through to it; its own controls
-    // (buttons, the memo) take their presses.
-    const own = (e) => e.target !== client && e.target.closest("button, textarea");
+    // (buttons, the memo and its scroll bar) take their presses.
+    const own = (e) => e.target !== client && e.target.closest("button, .memo");
     client.addEventListener("pointerdown", (e) => {
       if (e.button === 0 && !own(e)) client.setPointerCapture(e.pointerId);
     });
@@ -451,7 +452,8 @@ var Toolkit = (Module.toolkit = {
   setEnabled(id, enabled) {
     const e = this.el(id);
     const had = e.contains(document.activeElement);
-    if ("disabled" in e && e.tagName !== "FIELDSET") e.disabled = !enabled;
+    const control = e.field || e;
+    if ("disabled" in control && control.tagName !== "FIELDSET") control.disabled = !enabled;
     e.classList.toggle("disabled", !enabled);
     e.setAttribute("aria-disabled", String(!enabled));
     if (had && !enabled) this.focusLost(e);
@@ -500,22 +502,118 @@ var Toolkit = (Module.toolkit = {
   setText(id, text) {
     const e = this.el(id);
     if (e.legend) e.legend.textContent = text;
-    else if (e.tagName === "TEXTAREA") { e.value = text; e.scrollTop = 0; }
-    else e.textContent = text;
+    else if (e.field) {
+      e.field.value = text;
+      e.field.scrollTop = 0;
+      if (e.bar) e.bar.update();
+    } else e.textContent = text;
   },
   text(id) {
     const e = this.el(id);
-    return e.legend ? e.legend.textContent : e.tagName === "TEXTAREA" ? e.value : e.textContent;
+    return e.legend ? e.legend.textContent : e.field ? e.field.value : e.textContent;
   },
+  // The memo: its text in a text area of the page, in a frame with the scroll bar beside it.
   newMemo(parentId, readOnly, scrollBar) {
-    const id = this.newControl(parentId, "textarea", "memo");
+    const id = this.newControl(parentId, "div", "memo");
     const m = this.el(id);
-    m.readOnly = readOnly;
-    if (readOnly) m.inputMode = "none";  // a phone opens no keyboard for it
-    m.tabIndex = -1;
-    m.spellcheck = false;
-    m.style.overflowY = scrollBar ? "scroll" : "hidden";
+    const text = (m.field = document.createElement("textarea"));
+    text.toolkitId = id;
+    text.readOnly = readOnly;
+    if (readOnly) text.inputMode = "none";  // a phone opens no keyboard for it
+    text.tabIndex = -1;
+    text.spellcheck = false;
+    text.style.overflowY = scrollBar ? "scroll" : "hidden";
+    m.append(text);
+    if (scrollBar) m.bar = this.newScrollBar(m, text);
     return id;
+  },
+  // A vertical scroll bar drawn by the page, as the desktop's: an arrow scrolls a line, the
+  // track beside the thumb a page, both again and again while held; the thumb follows a drag,
+  // and the wheel over the bar scrolls the text. The text scrolls by the wheel and a finger
+  // as well, and the bar follows it. It never takes the keyboard.
+  LINE: 13,      // pixels of a line of the window font
+  REPEAT: [400, 50],  // milliseconds before a held arrow repeats, and between repeats
+  newScrollBar(memo, text) {
+    memo.classList.add("vertical");
+    const part = (className, parent) => {
+      const e = document.createElement("div");
+      e.className = className;
+      parent.append(e);
+      return e;
+    };
+    const bar = part("scroll", memo);
+    bar.setAttribute("aria-hidden", "true");
+    const up = part("arrow up", bar), track = part("track", bar), down = part("arrow down", bar);
+    const thumb = part("thumb", track);
+    const range = () => text.scrollHeight - text.clientHeight;
+    const thumbSize = () =>
+      Math.max(8, Math.round((track.clientHeight * text.clientHeight) / text.scrollHeight));
+    bar.update = () => {
+      const idle = range() <= 0;
+      bar.classList.toggle("idle", idle);
+      if (idle) return;
+      const size = thumbSize();
+      thumb.style.height = size + "px";
+      thumb.style.top = Math.round(((track.clientHeight - size) * text.scrollTop) / range()) + "px";
+    };
+    text.addEventListener("scroll", bar.update);
+    new ResizeObserver(bar.update).observe(text);  // shown, or laid out anew
+
+    let held = null;  // the press being served: what it does, its timer
+    const release = () => {
+      if (!held) return;
+      clearTimeout(held.timer);
+      if (held.part) held.part.classList.remove("pressed");
+      held = null;
+    };
+    // A step now and, while the press is held, again after a while and then often.
+    const repeat = (step, delay) => {
+      if (step() === false) return;
+      held.timer = setTimeout(() => repeat(step, this.REPEAT[1]), delay);
+    };
+    const scrollBy = (pixels) => { text.scrollTop += pixels; };
+    bar.addEventListener("mousedown", (e) => e.preventDefault());  // the focus stays
+    bar.addEventListener("pointerdown", (e) => {
+      if (e.button !== 0 || bar.classList.contains("idle")) return;
+      e.preventDefault();
+      release();
+      try {
+        bar.setPointerCapture(e.pointerId);
+      } catch (error) {}  // a pointer the page no longer tracks: the press still counts
+      held = { y: e.clientY, from: e.clientY, top: text.scrollTop };
+      if (e.target === up || e.target === down) {
+        held.part = e.target;
+        held.part.classList.add("pressed");
+        const sign = e.target === up ? -1 : 1;
+        repeat(() => scrollBy(sign * this.LINE), this.REPEAT[0]);
+      } else if (e.target === thumb) {
+        held.dragging = true;
+      } else {
+        // Page by page towards the pointer, until the thumb is under it.
+        const at = () => (held.y - track.getBoundingClientRect().top) / this.scale;
+        repeat(() => {
+          const top = thumb.offsetTop;
+          if (at() >= top && at() < top + thumb.offsetHeight) return false;
+          scrollBy((at() < top ? -1 : 1) * text.clientHeight);
+        }, this.REPEAT[0]);
+      }
+    });
+    bar.addEventListener("pointermove", (e) => {
+      if (!held) return;
+      held.y = e.clientY;
+      if (!held.dragging) return;
+      const room = track.clientHeight - thumb.offsetHeight;
+      if (room > 0) text.scrollTop = held.top + ((e.clientY - held.from) / this.scale) * (range() / room);
+    });
+    for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) {
+      bar.addEventListener(end, release);
+    }
+    bar.addEventListener("wheel", (e) => {
+      e.preventDefault();
+      const unit = [1, this.LINE, text.clientHeight][e.deltaMode] || 1;
+      scrollBy(e.deltaY * unit);
+    }, { passive: false });
+    return bar;
   },
   newProgressBar(parentId) {
     const id = this.newControl(parentId, "div", "progress");
@@ -625,6 +723,7 @@ var Toolkit = (Module.toolkit = {
     for (const button of buttons) {
       const label = button[0], result = button[1];  // no destructuring: Emscripten's minifier
       const b = document.createElement("button");
+      b.className = "button";
       b.textContent = label;
       b.result = result;  // for the tests' driver, which answers by result
       b.addEventListener("click", () => answer(result));
@@ -641,6 +740,7 @@ var Toolkit = (Module.toolkit = {
       if (escape) answer(escape);
     });
     box.addEventListener("keydown", (e) => {
+      box.classList.add("keys");  // its focus shows from now on
       if (e.key === "Escape" && !modal) {
         e.preventDefault();
         if (escape) answer(escape);
@@ -652,12 +752,22 @@ var Toolkit = (Module.toolkit = {
   },
   showBox(id) {
     const box = this.el(id);
+    this.watchKeys();
+    box.classList.toggle("keys", this.byKeys);  // opened by a key: its focus shows
     box.style.zIndex = ++this.top + 1000;
     if (box.modal) box.showModal();
     else box.show();
     this.fitBox(box);
     const b = box.querySelector("button[autofocus]");
     if (b) b.focus();
+  },
+  // Whether the player's last input was a key rather than a press.
+  byKeys: false,
+  watchKeys() {
+    if (this.watchingKeys) return;
+    this.watchingKeys = true;
+    addEventListener("keydown", () => { this.byKeys = true; }, true);
+    addEventListener("pointerdown", () => { this.byKeys = false; }, true);
   },
   closeBox(id) {
     const box = this.el(id);
