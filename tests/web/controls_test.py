@@ -22,7 +22,10 @@ EDGE = 2  # the memo's sunken frame
 MEMO = """
   const memo = [...document.querySelectorAll('.win:not([hidden]) .memo')].find(m => m.offsetParent);
   const text = memo.querySelector('textarea'), bar = memo.querySelector('.scroll');
-  const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+  const box = (e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  };
   return {memo: box(memo), text: box(text), bar: box(bar), up: box(bar.querySelector('.up')),
           down: box(bar.querySelector('.down')), track: box(bar.querySelector('.track')),
           thumb: box(bar.querySelector('.thumb')), top: text.scrollTop,

@@ -347,6 +347,7 @@ var Toolkit = (Module.toolkit = {
       });
     }
     win.hidden = false;
+    this.fitScrollBars(win);
     this.front(win);
     this.fit();  // shown again while in front already
     this.takeKeyboard(win);
@@ -448,6 +449,7 @@ var Toolkit = (Module.toolkit = {
     const e = this.el(id);
     e.hidden = !visible;
     if (!visible && e.contains(document.activeElement)) this.focusLost(e);
+    if (visible) this.fitScrollBars(e);
   },
   setEnabled(id, enabled) {
     const e = this.el(id);
@@ -524,14 +526,23 @@ var Toolkit = (Module.toolkit = {
     text.spellcheck = false;
     text.style.overflowY = scrollBar ? "scroll" : "hidden";
     m.append(text);
+    // A press on its frame or scroll bar leaves the focus where it is, as on a desktop.
+    m.addEventListener("mousedown", (e) => {
+      if (e.target !== text) e.preventDefault();
+    });
     if (scrollBar) m.bar = this.newScrollBar(m, text);
     return id;
+  },
+  // The scroll bars in what was just shown, fitted to their text now rather than at the next
+  // frame (a resize observer's turn), so that what the program does next finds them right.
+  fitScrollBars(e) {
+    for (const memo of [e, ...e.querySelectorAll(".memo")]) if (memo.bar) memo.bar.update();
   },
   // A vertical scroll bar drawn by the page, as the desktop's: an arrow scrolls a line, the
   // track beside the thumb a page, both again and again while held; the thumb follows a drag,
   // and the wheel over the bar scrolls the text. The text scrolls by the wheel and a finger
-  // as well, and the bar follows it. It never takes the keyboard.
-  LINE: 13,      // pixels of a line of the window font
+  // as well, and the bar follows it.
+  LINE: 13,           // pixels of a line of the window font
   REPEAT: [400, 50],  // milliseconds before a held arrow repeats, and between repeats
   newScrollBar(memo, text) {
     memo.classList.add("vertical");
@@ -572,7 +583,9 @@ var Toolkit = (Module.toolkit = {
       held.timer = setTimeout(() => repeat(step, this.REPEAT[1]), delay);
     };
     const scrollBy = (pixels) => { text.scrollTop += pixels; };
-    bar.addEventListener("mousedown", (e) => e.preventDefault());  // the focus stays
+    // Taking the mouse's presses itself, the bar is a target that a browser's touch adjustment
+    // keeps a finger on, rather than moving it to the text beside.
+    bar.addEventListener("mousedown", (e) => e.preventDefault());
     bar.addEventListener("pointerdown", (e) => {
       if (e.button !== 0 || bar.classList.contains("idle")) return;
       e.preventDefault();
@@ -603,7 +616,8 @@ var Toolkit = (Module.toolkit = {
       held.y = e.clientY;
       if (!held.dragging) return;
       const room = track.clientHeight - thumb.offsetHeight;
-      if (room > 0) text.scrollTop = held.top + ((e.clientY - held.from) / this.scale) * (range() / room);
+      const moved = (e.clientY - held.from) / this.scale;
+      if (room > 0) text.scrollTop = held.top + (moved * range()) / room;
     });
     for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) {
       bar.addEventListener(end, release);
