@@ -94,14 +94,12 @@ SETTLED = """
 
 
 class Site:
-    """The site on 127.0.0.1, its page given here; the program's scripts held back while
-    `held` is clear, the pictures always (they would be drawn into the window later, at a
-    moment of their own)."""
+    """The site on 127.0.0.1, its page given here; the program's scripts held back until `go`
+    is set; no pictures (they would be drawn into the window at a moment of their own)."""
 
     def __init__(self, site):
         self.page = b""
         self.go = threading.Event()
-        self.end = threading.Event()
         outer = self
 
         class Handler(serve.Handler):
@@ -123,7 +121,8 @@ class Site:
                 if re.match(r"^/zulmara[^/]*\.js$", path):
                     outer.go.wait()
                 if path.startswith("/pictures/"):
-                    outer.end.wait()
+                    self.send_error(404)
+                    return None
                 return super().send_head()
 
         self.httpd = serve.server(site, 0, Handler)
@@ -133,7 +132,6 @@ class Site:
 
     def stop(self):
         self.go.set()
-        self.end.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -252,6 +250,11 @@ def main():
             server.go.set()
             wait(d, url, "take-over", SETTLED)
             after = d.execute_script(DESCRIBE)
+            taken = d.execute_script("const t = Module.toolkit; return [t.claimed, t.drawn]")
+            if taken[0] != len(drawn["ids"]) or taken[1] != taken[0]:
+                failures.append(f"On the {name}'s screen, the program took over only "
+                                f"{taken[0]} of the page's {len(drawn['ids'])} elements "
+                                "and drew the rest itself")
             for when, seen in (("before the program", before), ("taken over", after)):
                 found = differences(seen, own[name])
                 if found:

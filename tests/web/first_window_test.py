@@ -99,6 +99,11 @@ class FirstWindowTest(unittest.TestCase):
                          f"{frames[0]} then {frames[1:]}")
         self.assertEqual(before, after, "the page's pixels changed as the program took over")
         self.assertIn(game.dialogs("after"), (1, None), "one window for a screen reader")
+        claimed, drawn, made = game.js(
+            "const t = Module.toolkit; return [t.claimed, t.drawn,"
+            " document.querySelectorAll('#desktop .win, #desktop .control').length]")
+        self.assertEqual((claimed, drawn), (made, made),
+                         "the program took every element of the window over")
         self.assertEqual(game.focused(), "Качнуться")
         return game
 

@@ -437,6 +437,7 @@ var Toolkit = (Module.toolkit = {
       e.legend = e.querySelector("legend");
       e.inside = e.querySelector(".inside");
     } else if (kind.contains("progress")) e.fill = e.firstElementChild;
+    else if (kind.contains("memo") && e.querySelector("textarea")) this.wireMemo(e, id);
   },
   setBounds(id, left, top, width, height) {
     const s = this.el(id).style;
@@ -518,20 +519,26 @@ var Toolkit = (Module.toolkit = {
   newMemo(parentId, readOnly, scrollBar) {
     const id = this.newControl(parentId, "div", "memo");
     const m = this.el(id);
-    const text = (m.field = document.createElement("textarea"));
-    text.toolkitId = id;
+    if (m.field) return id;  // drawn by the page, and taken up by wire
+    const text = document.createElement("textarea");
     text.readOnly = readOnly;
     if (readOnly) text.inputMode = "none";  // a phone opens no keyboard for it
     text.tabIndex = -1;
     text.spellcheck = false;
     text.style.overflowY = scrollBar ? "scroll" : "hidden";
     m.append(text);
+    if (scrollBar) m.classList.add("vertical");
+    this.wire(m, id);
+    return id;
+  },
+  wireMemo(m, id) {
+    const text = (m.field = m.querySelector("textarea"));
+    text.toolkitId = id;
     // A press on its frame or scroll bar leaves the focus where it is, as on a desktop.
     m.addEventListener("mousedown", (e) => {
       if (e.target !== text) e.preventDefault();
     });
-    if (scrollBar) m.bar = this.newScrollBar(m, text);
-    return id;
+    if (m.classList.contains("vertical")) m.bar = this.newScrollBar(m, text);
   },
   // The scroll bars in what was just shown, fitted to their text now rather than at the next
   // frame (a resize observer's turn), so that what the program does next finds them right.
@@ -545,11 +552,13 @@ var Toolkit = (Module.toolkit = {
   LINE: 13,           // pixels of a line of the window font
   REPEAT: [400, 50],  // milliseconds before a held arrow repeats, and between repeats
   newScrollBar(memo, text) {
-    memo.classList.add("vertical");
-    const part = (className, parent) => {
-      const e = document.createElement("div");
-      e.className = className;
-      parent.append(e);
+    const part = (className, parent) => {  // the page may have drawn it
+      let e = parent.querySelector(":scope > ." + className.replace(" ", "."));
+      if (!e) {
+        e = document.createElement("div");
+        e.className = className;
+        parent.append(e);
+      }
       return e;
     };
     const bar = part("scroll", memo);
@@ -842,7 +851,8 @@ var Toolkit = (Module.toolkit = {
   claim(tag, className, parent, caption) {
     if (this.claimed === this.drawn) return 0;
     const id = this.claimed + 1, e = this.elements[id];
-    if (e.tagName === tag.toUpperCase() && e.className === className &&
+    if (e.tagName === tag.toUpperCase() &&
+        className.split(" ").every((c) => e.classList.contains(c)) &&
         (parent ? e.parentNode === parent : e.caption.textContent === caption)) {
       this.claimed = id;
       return id;
