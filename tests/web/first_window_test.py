@@ -13,6 +13,8 @@ import sys
 import time
 import unittest
 
+from PIL import Image, ImageChops
+
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from a11y_test import find, tree  # noqa: E402
@@ -28,12 +30,16 @@ PROGRAM = r"^/zulmara[^/]*\.js(\?|$)"
 
 # Every frame's look of the desk while the program comes and takes over: each element's tag,
 # whether it is hidden and its box, and the desk's fit; a frame unlike the last one is kept.
+# A label's box is drawn nowhere (its text is): the program sizes it by its text as this
+# engine measures it, which may be a pixel more than the build's engine measured.
 RECORD = """
   const desk = document.getElementById('desktop');
   const look = () => JSON.stringify([desk.style.transform,
     ...[...desk.querySelectorAll('*')].map((e) => {
       const r = e.getBoundingClientRect();
-      return [e.tagName, e.className, e.hidden, r.left, r.top, r.width, r.height];
+      const label = e.closest('.label');
+      return [e.tagName, e.className, e.hidden, r.left, r.top,
+              label ? null : r.width, label ? null : r.height];
     })]);
   const frames = window.framesSeen = [];
   const tick = () => {
@@ -62,9 +68,9 @@ class HeldPage(Page):
             "return !!Module.toolkit.ready") and self.settled(), WAIT)
 
     def shot(self, name):
-        """The page's pixels as a PNG, kept in the artefacts folder."""
-        with open(self.screenshot(name), "rb") as f:
-            return f.read()
+        """The page's pixels, from a screenshot kept in the artefacts folder."""
+        with Image.open(self.screenshot(name)) as shot:
+            return shot.convert("RGB")
 
     def dialogs(self, name):
         """How many windows of the prologue a screen reader is told of (Chromium alone tells
@@ -97,7 +103,9 @@ class FirstWindowTest(unittest.TestCase):
         after = game.shot("taken-over")
         self.assertEqual(len(frames), 1, f"the window changed as the program took it over: "
                          f"{frames[0]} then {frames[1:]}")
-        self.assertEqual(before, after, "the page's pixels changed as the program took over")
+        # The same to the eye: text drawn again may have its edges a step apart (WebKit).
+        unlike = max(high for _, high in ImageChops.difference(before, after).getextrema())
+        self.assertLessEqual(unlike, 2, "the page's pixels changed as the program took over")
         self.assertIn(game.dialogs("after"), (1, None), "one window for a screen reader")
         claimed, drawn, made = game.js(
             "const t = Module.toolkit; return [t.claimed, t.drawn,"
@@ -115,6 +123,8 @@ class FirstWindowTest(unittest.TestCase):
         self.assertEqual((x, y, w, h), ((view[0] - w) // 2, (view[1] - h) // 2) + outer(PROLOGUE))
 
     def test_taken_over_on_a_phone_without_a_change(self):
+        if self.args.engine == "webkit":
+            self.skipTest("WebKitGTK emulates no phone")
         game = self.nothing_moves("phone", PORTRAIT)
         self.assertGreater(game.js("return Module.toolkit.scale"), 1, "fitted to the phone")
 
