@@ -43,6 +43,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "web"))
 sys.path.insert(0, os.path.join(here, "..", "..", "tools"))
 import serve  # noqa: E402
+import engines  # noqa: E402
 from engines import chromium  # noqa: E402
 
 
@@ -57,6 +58,7 @@ class Host:
 
     def __init__(self, pages):
         self.httpd = serve.server(pages, 0, Quiet, compress=True)
+        self.httpd.handle_error = lambda *args: None  # a page left while its files came
 
     def __enter__(self):
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
@@ -125,7 +127,30 @@ class ChromiumPage:
         self.d.quit()
 
 
-BROWSERS = {"chromium": ChromiumPage}
+class EnginePage:
+    """Firefox or WebKit as the tests drive them (tests/web/engines.py), on a desktop's
+    screen."""
+
+    def __init__(self, engine):
+        self.b = engines.launch(engine)
+
+    def load(self, url, game):
+        self.b.get("about:blank")
+        self.b.get(url)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            found = self.b.js(PROBE, game)
+            if found:
+                return found
+            time.sleep(0.01)
+        raise RuntimeError(f"no paint at {url}")
+
+    def quit(self):
+        self.b.quit()
+
+
+BROWSERS = {"chromium": ChromiumPage, "firefox": lambda: EnginePage("firefox"),
+            "webkit": lambda: EnginePage("webkit")}
 
 
 # The Performance panel's categories, and V8's compiles of the .wasm.
@@ -211,7 +236,7 @@ def main():
     parser.add_argument("--no-phone", action="store_true", help="leave out the phones")
     parser.add_argument("--raw", help="every load appended to this file as a line of JSON")
     args = parser.parse_args()
-    engines = args.engines.split(",")
+    wanted = args.engines.split(",")
     pages = tempfile.mkdtemp()
     game_dir = os.path.join(pages, "game")
     shutil.copytree(args.site, game_dir)
@@ -220,7 +245,8 @@ def main():
     twin_dir = os.path.join(pages, "twin")
     os.makedirs(os.path.join(twin_dir, "fonts"))
     for f in ("toolkit.css", "fonts/zulmara-sans.woff2", "fonts/zulmara-sans-bold.woff2"):
-        shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
+        if os.path.exists(os.path.join(args.site, f)):  # a build of before the bold face
+            shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
     shutil.copy(os.path.join(here, "twin.html"), os.path.join(twin_dir, "index.html"))
     shutil.copy(os.path.join(here, "bare.html"), os.path.join(pages, "bare.html"))
     raw = open(args.raw, "a") if args.raw else None
@@ -231,9 +257,9 @@ def main():
     fetched = None
     browsers = {}
     try:
-        for engine in engines:
+        for engine in wanted:
             browsers[engine, "desktop"] = BROWSERS[engine]()
-        if "chromium" in engines and not args.no_phone:
+        if "chromium" in wanted and not args.no_phone:
             browsers["chromium", "phone"] = ChromiumPage(phone=True)
         for round_ in range(args.runs):
             for (engine, screen), browser in browsers.items():
@@ -268,7 +294,7 @@ def main():
         if raw:
             raw.close()
     traced = None
-    if "chromium" in engines:
+    if "chromium" in wanted:
         with Host(pages) as base:
             traced = traced_start(base + "game/")
 
@@ -277,7 +303,7 @@ def main():
     print(f"| {'navigation to the first window painted, ms':46} | {'game':>8} | {'other':>8} "
           f"| {'ratio':>6} | {'rounds':>6} |")
     print(f"|{'-' * 48}|{'-' * 10}|{'-' * 10}|{'-' * 8}|{'-' * 8}|")
-    for engine in engines:
+    for engine in wanted:
         for where in ("loopback", "wifi", "slow"):
             for visit in ("cold", "repeat"):
                 game = times.get((engine, where, visit, "game"))
