@@ -253,7 +253,7 @@ def main():
 
     # (engine, where, visit, page) -> [ms]; the game's take-over from navigation alike.
     times, ready = {}, {}
-    traces = []
+    traces = {}  # engine -> the game's cold starts on the loopback
     fetched = None
     browsers = {}
     try:
@@ -279,9 +279,10 @@ def main():
                                 if page == "game":
                                     ready.setdefault((engine, where, visit), []).append(
                                         marks["ready"])
-                                    if (engine, where, visit) == ("chromium", "loopback", "cold"):
-                                        fetched = before
-                                        traces.append((at, ends, marks))
+                                    if (where, visit) == ("loopback", "cold"):
+                                        if engine == "chromium":
+                                            fetched = before
+                                        traces.setdefault(engine, []).append((at, ends, marks))
                                 if raw:
                                     raw.write(json.dumps({
                                         "engine": engine, "where": where, "visit": visit,
@@ -340,10 +341,10 @@ def main():
         print("Fetched before the first window: " + ", ".join(names))
     shutil.rmtree(pages)
 
-    if traces:
+    for engine, starts in traces.items():
         # Where the game's cold start goes: each file's download, then the page's own marks.
-        program = "zulmara-jspi"
-        print("\nThe game's cold start in Chromium, ms from navigation (median of the rounds)")
+        program = "zulmara" if engine == "webkit" else "zulmara-jspi"
+        print(f"\nThe game's cold start in {engine}, ms from navigation (median of the rounds)")
         steps = [("index.html", "the page downloaded")]
         for f, what in (("toolkit.css", "the stylesheet"), ("zulmara-sans.woff2", "the font"),
                         ("zulmara-sans-bold.woff2", "its bold face"),
@@ -351,22 +352,23 @@ def main():
                         (program + ".wasm", "the .wasm")):
             steps.append((f, f"{what} downloaded"))
         for name, what in steps:
-            spans = [ends[name] for _, ends, _ in traces if name in ends]
+            spans = [ends[name] for _, ends, _ in starts if name in ends]
             if spans:
                 print(f"| {what:46} | {median([s[0] for s in spans]):8.1f} "
                       f"| {median([s[1] for s in spans]):8.1f} |")
         for mark, what in (("inline", "the page's own script runs"),
                            ("script-start", "the toolkit's script starts"),
                            ("drawn", "the page's first window placed"),
+                           ("load", "the program asked for"),
                            ("script", "the program's script has run"),
                            ("compiled", "the .wasm compiled and ready"),
                            ("main", "main starts"), ("shown", "the program's window shown"),
                            ("ready", "the program waits for the player")):
-            seen = [marks[mark] for _, _, marks in traces if mark in marks]
+            seen = [marks[mark] for _, _, marks in starts if mark in marks]
             if seen:
                 print(f"| {what:46} | {'':8} | {median(seen):8.1f} |")
         print(f"| {'the first window painted':46} | {'':8} "
-              f"| {median([t[0] for t in traces]):8.1f} |")
+              f"| {median([t[0] for t in starts]):8.1f} |")
     if traced:
         print("\nThe same under the DevTools' tracing, once (ms)")
         for what, ms in traced:

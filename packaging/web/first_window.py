@@ -176,7 +176,8 @@ def page(template, toolkit, drawn=None):
     text = template.replace(TOOLKIT, toolkit.rstrip("\n"))
     if drawn is None:
         return text.replace(WINDOW, "").replace(DRAW, "")
-    call = "if (window.Toolkit) Toolkit.draw(%s, %s, %s);" % (
+    call = ("document.addEventListener(\"DOMContentLoaded\", function () {\n"
+            "  Toolkit.draw(%s, %s, %s);\n});") % (
         json.dumps(drawn["ids"]), json.dumps(drawn["keys"], sort_keys=True).replace("</", "<\\/"),
         json.dumps(drawn["focus"]))
     return text.replace(WINDOW, drawn["html"]).replace(DRAW, call)

@@ -824,9 +824,11 @@ var Toolkit = (Module.toolkit = {
   // The program's first window, drawn by the page before the program has come: the build
   // made its elements as the program makes them (packaging/web/first_window.py), `ids` being
   // the numbers the program gives them, in the order they stand in the page, and `keys` its
-  // names of the keys, `focus` the control it focuses. They are placed as the rules place a window first shown, fitted to the
-  // screen and given the keyboard, and what the player does is queued for the program as
-  // ever; the program takes them over as it makes its first window (claim).
+  // names of the keys, `focus` the control it focuses. Once the page is parsed (before its
+  // style has come, which holds up its first frame) what the player does to them is queued
+  // for the program as ever; just before the first frame they are placed as the rules place a
+  // window first shown, fitted to the screen and given the keyboard. The program takes them
+  // over as it makes its first window (claim).
   draw(ids, keys, focus) {
     const found = document.querySelectorAll("#desktop .win, #desktop .control");
     if (found.length !== ids.length) return;  // not this page's drawing
@@ -837,14 +839,16 @@ var Toolkit = (Module.toolkit = {
     ids.forEach((id) => this.wire(this.elements[id], id));
     const win = found[0];
     win.focusId = focus;
-    win.hidden = false;  // and not on the screen before the frame after this script
-    const [vw, vh] = this.view();
-    win.style.left = Math.max(0, Math.trunc((vw - win.offsetWidth) / 2)) + "px";
-    win.style.top = Math.max(0, Math.trunc((vh - win.offsetHeight) / 2)) + "px";
     this.top = +win.style.zIndex;
-    this.fitNow();
-    this.takeKeyboard(win);
-    performance.mark("drawn");  // for the benchmark
+    requestAnimationFrame(() => {
+      win.hidden = false;
+      const [vw, vh] = this.view();
+      win.style.left = Math.max(0, Math.trunc((vw - win.offsetWidth) / 2)) + "px";
+      win.style.top = Math.max(0, Math.trunc((vh - win.offsetHeight) / 2)) + "px";
+      this.fitNow();
+      this.takeKeyboard(win);
+      performance.mark("drawn");  // for the benchmark
+    });
   },
   // The element the page drew for what the program makes next, where it drew one and it is
   // what the program asks for; else the page's drawing goes, with what the player did to it.
