@@ -93,10 +93,12 @@ endforeach()
 # which the page shows before the program has come: the program is run once in headless
 # Chromium for it, and the build fails where the page's window is not the program's
 # (packaging/web/first_window.py).
+find_program(NODE node REQUIRED)
 set(page "${site}/index.html")
 add_custom_command(OUTPUT "${page}"
                    COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/first_window.py"
-                           "${site}" "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
+                           "${site}" "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js" "${NODE}"
+                           "${EMSCRIPTEN_ROOT_PATH}/tools/acorn-optimizer.js"
                    DEPENDS packaging/web/index.html packaging/web/first_window.py
                            toolkit/web/toolkit.js tools/serve.py tests/web/engines.py
                            zulmara zulmara_jspi ${copies}

@@ -69,9 +69,8 @@ class Host:
         self.httpd.server_close()
 
 
-# Phones as Chromium emulates them: the screen, the processor's slowdown, the network.
-PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True,
-         "screenOrientation": {"type": "portraitPrimary", "angle": 0}}
+# A phone as Chromium emulates it: its screen in CSS pixels and its density; its networks.
+PHONE = (390, 844, 3)
 NETWORKS = {"wifi": (20, 4_000_000), "slow": (150, 200_000)}  # round trip ms, bytes a second
 
 # What the page did, in milliseconds from navigation: its first contentful paint, the files it
@@ -93,48 +92,27 @@ PROBE = """
   return [at, before, ends, marks];"""
 
 
-class ChromiumPage:
-    """Headless Chromium, on a desktop's screen or as a phone."""
+class Browser:
+    """An engine's browser as the tests drive it (tests/web/engines.py): on a desktop's
+    screen, or as a phone (Chromium: its screen and touch, its processor four times slower,
+    and a network of NETWORKS)."""
 
-    def __init__(self, phone=False):
-        self.d = chromium()
-        self.d.execute_cdp_cmd("Network.enable", {})
+    def __init__(self, engine, phone=False):
         if phone:
-            self.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
-            self.d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                                   {"enabled": True, "maxTouchPoints": 5})
-            self.d.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+            self.b = engines.launch(engine, PHONE[2], "ru", PHONE[:2], phone=True)
+            self.b.d.execute_cdp_cmd("Network.enable", {})
+            self.b.d.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+        else:
+            self.b = engines.launch(engine)
 
     def network(self, name):
         latency, rate = NETWORKS[name]
-        self.d.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        self.b.d.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": latency, "downloadThroughput": rate,
             "uploadThroughput": rate})
 
     def load(self, url, game):
         """Loads the page; its first paint, and for the game its take-over, as PROBE gives."""
-        self.d.get("about:blank")
-        self.d.get(url)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
-            found = self.d.execute_script(PROBE, game)
-            if found:
-                return found
-            time.sleep(0.01)
-        raise RuntimeError(f"no paint at {url}")
-
-    def quit(self):
-        self.d.quit()
-
-
-class EnginePage:
-    """Firefox or WebKit as the tests drive them (tests/web/engines.py), on a desktop's
-    screen."""
-
-    def __init__(self, engine):
-        self.b = engines.launch(engine)
-
-    def load(self, url, game):
         self.b.get("about:blank")
         self.b.get(url)
         deadline = time.monotonic() + 60
@@ -147,10 +125,6 @@ class EnginePage:
 
     def quit(self):
         self.b.quit()
-
-
-BROWSERS = {"chromium": ChromiumPage, "firefox": lambda: EnginePage("firefox"),
-            "webkit": lambda: EnginePage("webkit")}
 
 
 # The Performance panel's categories, and V8's compiles of the .wasm.
@@ -258,9 +232,9 @@ def main():
     browsers = {}
     try:
         for engine in wanted:
-            browsers[engine, "desktop"] = BROWSERS[engine]()
+            browsers[engine, "desktop"] = Browser(engine)
         if "chromium" in wanted and not args.no_phone:
-            browsers["chromium", "phone"] = ChromiumPage(phone=True)
+            browsers["chromium", "phone"] = Browser("chromium", phone=True)
         for round_ in range(args.runs):
             for (engine, screen), browser in browsers.items():
                 for where in ["loopback"] if screen == "desktop" else list(NETWORKS):

@@ -11,12 +11,15 @@ held back, and the window the page shows is held to the one the program draws in
 without it, in every element, attribute and box, and so is the window once the program has
 taken it over; on a desktop's screen, on an odd one and on a phone's. Where they differ, this
 says how and fails, and so does the build.
-Usage: first_window.py <site> <toolkit.js>"""
+The toolkit's script goes into the page as Emscripten's own minifier makes it, without its
+comments and spaces, as the program's script is made.
+Usage: first_window.py <site> <toolkit.js> <node> <Emscripten's acorn-optimizer.js>"""
 
 import io
 import json
 import os
 import re
+import subprocess
 import sys
 import threading
 import time
@@ -66,7 +69,8 @@ DESCRIBE = """
                     windows: t.elements.filter((e) => e && e.classList.contains('win'))
                       .map((w) => [w.toolkitId, w.focusId])}};"""
 
-# The program's first window as it drew it, once it waits for the player with nothing queued.
+# The program's first window as it drew it, once it waits for the player with nothing queued
+# (and the page has fitted it to the screen).
 CAPTURE = """
   const t = Module.toolkit;
   const desk = document.getElementById('desktop');
@@ -89,7 +93,7 @@ CAPTURE = """
 
 SETTLED = """
   const t = Module.toolkit;
-  return !!t && !!t.ready && t.queue.length === 0 && t.wake !== null &&
+  return !!t && !!t.ready && t.queue.length === 0 && t.wake !== null && !t.fitFrame &&
          window.zulmaraExitCode === undefined"""
 
 
@@ -205,14 +209,15 @@ def differences(a, b, where="desk"):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 5:
         raise SystemExit(__doc__)
-    site, toolkit_path = sys.argv[1:]
+    site, toolkit_path, node, minifier = sys.argv[1:]
     from engines import chromium
     with open(TEMPLATE, encoding="utf-8") as f:
         template = f.read()
-    with open(toolkit_path, encoding="utf-8") as f:
-        toolkit = f.read()
+    toolkit = subprocess.run(
+        [node, minifier, toolkit_path, "minifyWhitespace"], check=True, capture_output=True,
+        text=True, env={**os.environ, "NODE_PATH": "/usr/share/nodejs"}).stdout
     for marker in (TOOLKIT, WINDOW, DRAW):
         if template.count(marker) != 1:
             raise SystemExit(f"first_window.py: {TEMPLATE} should hold {marker} once")

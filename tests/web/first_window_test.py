@@ -65,7 +65,8 @@ class HeldPage(Page):
     def taken_over(self):
         """Waits for the program to have taken the window over and handled what was queued."""
         wait_for("the program's take-over", lambda: self.ended() or self.js(
-            "return !!Module.toolkit.ready") and self.settled(), WAIT)
+            "return !!Module.toolkit.ready && !Module.toolkit.fitFrame") and self.settled(),
+            WAIT)
 
     def shot(self, name):
         """The page's pixels, from a screenshot kept in the artefacts folder."""
