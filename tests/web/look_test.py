@@ -43,6 +43,13 @@ class Run:
         self.steps = {s["name"]: s for s in self.record["steps"]}
         self.images = {}
 
+    def controls(self):
+        """Every control of every window at every step: (step, scene, window, control)."""
+        for step, scene in self.steps.items():
+            for window in scene["windows"]:
+                for c in window["controls"]:
+                    yield step, scene, window, c
+
     def image(self, step):
         if step not in self.images:
             path = os.path.join(self.folder, self.steps[step]["screenshot"])
@@ -125,18 +132,16 @@ class LookTest(unittest.TestCase):
     def measure(cls, run):
         """The figures the closing report gives of a run."""
         disabled, enabled, bars, captions = [], [], [], []
-        for step, scene in run.steps.items():
-            for window in scene["windows"]:
-                for c in window["controls"]:
-                    if c["kind"] in ("button", "box-button") and c["lines"]:
-                        if covered(scene, window, c["lines"][0]["box"]):
-                            continue
-                        ink = darkest(run.pixels(step, window, c["lines"][0]["box"]))
-                        (disabled if c["disabled"] else enabled).append(ink)
-                    elif c["kind"] == "memo" and not covered(scene, window, c["box"]):
-                        bars.append(scroll_bar_width(run, step, window, c))
-                    elif c["kind"] == "caption" and c["lines"] and step == "prologue":
-                        captions.append(light_pixels(run, step, window, c))
+        for step, scene, window, c in run.controls():
+            if c["kind"] in ("button", "box-button") and c["lines"]:
+                if covered(scene, window, c["lines"][0]["box"]):
+                    continue
+                ink = darkest(run.pixels(step, window, c["lines"][0]["box"]))
+                (disabled if c["disabled"] else enabled).append(ink)
+            elif c["kind"] == "memo" and not covered(scene, window, c["box"]):
+                bars.append(scroll_bar_width(run, step, window, c))
+            elif c["kind"] == "caption" and c["lines"] and step == "prologue":
+                captions.append(light_pixels(run, step, window, c))
         words = {w: round(v["laid"], 2) for w, v in run.record["words"].items()}
         return {"engine": run.record["engine"], "version": run.record["version"],
                 "scale": run.record["scale"], "program": run.record["program"],
@@ -215,37 +220,33 @@ class LookTest(unittest.TestCase):
                     problems.append(f'{place}: {o["kind"]} "{o["text"][:20]}" at '
                                     f'{[round(v, 1) for v in o["box"]]}, not {c["box"]}')
         for run in self.runs:
-            for step, scene in run.steps.items():
-                for window in scene["windows"]:
-                    for c in window["controls"]:
-                        if c["placed"] and any(abs(a - b) > TOLERANCE for a, b in
-                                               zip(c["placed"], c["inParent"])):
-                            problems.append(
-                                f'{run.name} {step} "{window["caption"]}": {c["kind"]} '
-                                f'"{c["text"][:20]}" laid out at '
-                                f'{[round(v, 1) for v in c["inParent"]]}, placed at {c["placed"]}')
+            for step, scene, window, c in run.controls():
+                if c["placed"] and any(abs(a - b) > TOLERANCE for a, b in
+                                       zip(c["placed"], c["inParent"])):
+                    problems.append(
+                        f'{run.name} {step} "{window["caption"]}": {c["kind"]} '
+                        f'"{c["text"][:20]}" laid out at '
+                        f'{[round(v, 1) for v in c["inParent"]]}, placed at {c["placed"]}')
         self.check(problems)
 
     def test_text_within_its_control_and_as_wide_as_in_the_reference(self):
         problems = []
         for run in self.runs:
-            for step, scene in run.steps.items():
-                for window in scene["windows"]:
-                    for c in window["controls"]:
-                        if c["kind"] in ("caption", "groupbox"):
-                            continue  # the title bar and the group box cut their captions
-                        box, inner = c["box"], c["inner"]
-                        left, width = box[0] + inner[0], inner[2]
-                        for line, measured in zip(c["lines"], c["measured"]):
-                            fits = measured <= width
-                            past = (line["box"][0] < left - 0.5 or
-                                    right(line["box"]) > left + width + 0.5)
-                            if fits and past:
-                                problems.append(
-                                    f'{run.name} {step} "{window["caption"]}": "{line["text"]}" '
-                                    f'runs from {line["box"][0]:.1f} to '
-                                    f'{right(line["box"]):.1f}, past its {c["kind"]}\'s '
-                                    f'{left:.1f} to {left + width:.1f}')
+            for step, scene, window, c in run.controls():
+                if c["kind"] in ("caption", "groupbox"):
+                    continue  # the title bar and the group box cut their captions
+                box, inner = c["box"], c["inner"]
+                left, width = box[0] + inner[0], inner[2]
+                for line, measured in zip(c["lines"], c["measured"]):
+                    fits = measured <= width
+                    past = (line["box"][0] < left - 0.5 or
+                            right(line["box"]) > left + width + 0.5)
+                    if fits and past:
+                        problems.append(
+                            f'{run.name} {step} "{window["caption"]}": "{line["text"]}" '
+                            f'runs from {line["box"][0]:.1f} to '
+                            f'{right(line["box"]):.1f}, past its {c["kind"]}\'s '
+                            f'{left:.1f} to {left + width:.1f}')
         for run, step, window, other in self.pairs():
             if window is None or other is None or len(other["controls"]) != len(window["controls"]):
                 continue
@@ -261,34 +262,30 @@ class LookTest(unittest.TestCase):
     def test_disabled_buttons_grey_and_enabled_ones_dark(self):
         problems = []
         for run in self.runs:
-            for step, scene in run.steps.items():
-                for window in scene["windows"]:
-                    for c in window["controls"]:
-                        if c["kind"] not in ("button", "box-button") or not c["lines"] or \
-                                covered(scene, window, c["lines"][0]["box"]):
-                            continue
-                        ink = darkest(run.pixels(step, window, c["lines"][0]["box"]))
-                        place = f'{run.name} {step} "{window["caption"]}": "{c["text"]}"'
-                        if c["disabled"] and ink < GREY:
-                            problems.append(f"{place} disabled, its text as dark as {ink:.0f}")
-                        elif not c["disabled"] and ink > DARK:
-                            problems.append(f"{place} enabled, its text no darker than "
-                                            f"{ink:.0f}")
+            for step, scene, window, c in run.controls():
+                if c["kind"] not in ("button", "box-button") or not c["lines"] or \
+                        covered(scene, window, c["lines"][0]["box"]):
+                    continue
+                ink = darkest(run.pixels(step, window, c["lines"][0]["box"]))
+                place = f'{run.name} {step} "{window["caption"]}": "{c["text"]}"'
+                if c["disabled"] and ink < GREY:
+                    problems.append(f"{place} disabled, its text as dark as {ink:.0f}")
+                elif not c["disabled"] and ink > DARK:
+                    problems.append(f"{place} enabled, its text no darker than "
+                                    f"{ink:.0f}")
         self.check(problems)
 
     def test_the_memo_has_its_scroll_bar(self):
         problems = []
         for run in self.runs:
             seen = False
-            for step, scene in run.steps.items():
-                for window in scene["windows"]:
-                    for c in window["controls"]:
-                        if c["kind"] == "memo" and not covered(scene, window, c["box"]):
-                            seen = True
-                            width = scroll_bar_width(run, step, window, c)
-                            if width < SCROLL_BAR:
-                                problems.append(f"{run.name} {step}: the memo's scroll bar "
-                                                f"{width:.1f} px wide")
+            for step, scene, window, c in run.controls():
+                if c["kind"] == "memo" and not covered(scene, window, c["box"]):
+                    seen = True
+                    width = scroll_bar_width(run, step, window, c)
+                    if width < SCROLL_BAR:
+                        problems.append(f"{run.name} {step}: the memo's scroll bar "
+                                        f"{width:.1f} px wide")
             if not seen:
                 problems.append(f"{run.name}: no memo at any step")
         self.check(problems)
@@ -302,8 +299,8 @@ class LookTest(unittest.TestCase):
                 continue
             theirs = self.figures[run.name]["caption light pixels"]
             if theirs is None or abs(theirs - mine) > CAPTION_INK * mine:
-                problems.append(f'{run.name}: "{self.reference.steps["prologue"]["windows"][0]["caption"]}" '
-                                f"with {theirs} light pixels, not {mine}")
+                caption = self.reference.steps["prologue"]["windows"][0]["caption"]
+                problems.append(f'{run.name}: "{caption}" with {theirs} light pixels, not {mine}')
         self.check(problems)
 
 
