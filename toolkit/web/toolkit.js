@@ -826,9 +826,10 @@ var Toolkit = (Module.toolkit = {
   // the numbers the program gives them, in the order they stand in the page, and `keys` its
   // names of the keys, `focus` the control it focuses. Once the page is parsed (its style may
   // not have come yet: it holds up the first frame) what the player does to them is queued
-  // for the program as ever; as soon as its style is in, and before the first frame at the
-  // latest, they are placed as the rules place a window first shown, fitted to the screen and
-  // given the keyboard. The program takes them over as it makes its first window (claim).
+  // for the program as ever; in the first frame, before it is drawn, they are placed as the
+  // rules place a window first shown, fitted to the screen and given the keyboard. (Placed as
+  // soon as the style had come instead, the window came no sooner.) The program takes them
+  // over as it makes its first window (claim).
   draw(ids, keys, focus) {
     const found = document.querySelectorAll("#desktop .win, #desktop .control");
     if (found.length !== ids.length) return;  // not this page's drawing
@@ -840,10 +841,7 @@ var Toolkit = (Module.toolkit = {
     const win = found[0];
     win.focusId = focus;
     this.top = +win.style.zIndex;
-    let placed = false;
-    const place = () => {
-      if (placed) return;
-      placed = true;
+    requestAnimationFrame(() => {
       win.hidden = false;
       const [vw, vh] = this.view();
       win.style.left = Math.max(0, Math.trunc((vw - win.offsetWidth) / 2)) + "px";
@@ -851,11 +849,7 @@ var Toolkit = (Module.toolkit = {
       this.fitNow();
       this.takeKeyboard(win);
       performance.mark("drawn");  // for the benchmark
-    };
-    // Laid out then, the window costs the first frame nothing but its paint.
-    if (getComputedStyle(win).position === "absolute") place();
-    else document.querySelector("link[rel=stylesheet]").addEventListener("load", place);
-    requestAnimationFrame(place);
+    });
   },
   // The element the page drew for what the program makes next, where it drew one and it is
   // what the program asks for; else the page's drawing goes, with what the player did to it.
