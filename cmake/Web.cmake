@@ -42,12 +42,11 @@ target_include_directories(zulmara_jspi PRIVATE "${PROJECT_SOURCE_DIR}")
 set_target_properties(zulmara_jspi PROPERTIES
   OUTPUT_NAME zulmara-jspi RUNTIME_OUTPUT_DIRECTORY "${site}" COMPILE_OPTIONS "-fwasm-exceptions"
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs"
-  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
 target_link_libraries(zulmara_jspi PRIVATE game_jspi toolkit_jspi JPEG::JPEG)
 target_link_options(zulmara_jspi PRIVATE -fwasm-exceptions
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 ${small_malloc}
   "-sEXPORTED_FUNCTIONS=['_main']"
-  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js" ${compile_hint}
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
 
@@ -62,7 +61,7 @@ foreach(file IN LISTS pictures)
                      COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${site}/pictures/${name}"
                      DEPENDS "${file}" VERBATIM)
 endforeach()
-foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;toolkit.css"
+foreach(pair "toolkit/web/toolkit.css;toolkit.css"
         "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt"
         "packaging/web/manifest.webmanifest;manifest.webmanifest"
         "assets/icon-192.png;icons/icon-192.png" "assets/icon-512.png;icons/icon-512.png"
@@ -90,6 +89,21 @@ foreach(pair "Regular;zulmara-sans" "Bold;zulmara-sans-bold")
                      VERBATIM)
   list(APPEND copies "${font}")
 endforeach()
+# The page, with the toolkit's script and the game's first window in it as the program draws it,
+# which the page shows before the program has come: the program is run once in headless
+# Chromium for it, and the build fails where the page's window is not the program's
+# (packaging/web/first_window.py).
+find_program(NODE node REQUIRED)
+set(page "${site}/index.html")
+add_custom_command(OUTPUT "${page}"
+                   COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/first_window.py"
+                           "${site}" "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js" "${NODE}"
+                           "${EMSCRIPTEN_ROOT_PATH}/tools/acorn-optimizer.js"
+                   DEPENDS packaging/web/index.html packaging/web/first_window.py
+                           toolkit/web/toolkit.js tools/serve.py tests/web/engines.py
+                           zulmara zulmara_jspi ${copies}
+                   VERBATIM)
+list(APPEND copies "${page}")
 # The service worker that keeps the site for offline play, named for this build's files: made
 # again after any of them changes (packaging/web/service_worker.py).
 set(worker "${site}/sw.js")
