@@ -29,7 +29,7 @@ class Page:
     """The game's page in the browser, with the player in front of it."""
 
     def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True, jspi=True,
-                 engine="chromium", phone=None):
+                 engine="chromium", phone=None, held=None):
         self.engine = engine
         self.jspi = jspi and PROGRAMS[engine] == "zulmara-jspi.js"  # the program it runs
         self.test = test
@@ -40,7 +40,7 @@ class Page:
         self.looks = None  # a look.Recorder that keeps the scene of every screenshot
         self.started = time.monotonic()
         self.trace_file = open(os.path.join(artefacts, "trace.txt"), "w")
-        self.server = Server(site)
+        self.server = Server(site, held)
         test.addCleanup(self.server.stop)
         if phone:  # a phone's screen in CSS pixels and its density
             self.b = engines.launch(engine, phone[2], language, phone[:2], phone=True)
@@ -70,9 +70,11 @@ class Page:
         self.b.refresh()
 
     def program(self):
-        """The program the page loaded: built for JSPI, or with Asyncify."""
-        return self.js("return [...document.scripts].map(s => s.src.split('/').pop())"
-                       ".find(s => s.startsWith('zulmara'))")
+        """The program the page loaded, once it asks for it (after its own first window):
+        built for JSPI, or with Asyncify."""
+        return wait_for("the program's script", lambda: self.js(
+            "return [...document.scripts].map(s => s.src.split('/').pop())"
+            ".find(s => s.startsWith('zulmara'))"), WAIT)
 
     def focus(self, on):
         self.d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": on})

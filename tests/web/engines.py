@@ -54,12 +54,22 @@ DOUBLE_CLICK = 0.5  # seconds
 
 
 class Server:
-    """The site on 127.0.0.1 as ./play.sh web serves it (tools/serve.py), quietly."""
+    """The site on 127.0.0.1 as ./play.sh web serves it (tools/serve.py), quietly; with held,
+    the files whose paths match that pattern wait for release(), as a slow network's would."""
 
-    def __init__(self, site):
+    def __init__(self, site, held=None):
+        released = self.released = threading.Event()
+        if held is None:
+            released.set()
+
         class Handler(serve.Handler):
             def log_message(self, *args):
                 pass
+
+            def send_head(self):
+                if held and re.search(held, self.path):
+                    released.wait()
+                return super().send_head()
 
         self.httpd = serve.server(site, 0, Handler)
         report = self.httpd.handle_error
@@ -72,7 +82,11 @@ class Server:
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.httpd.server_port}/"
 
+    def release(self):
+        self.released.set()
+
     def stop(self):
+        self.released.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 

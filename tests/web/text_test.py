@@ -51,7 +51,8 @@ MEASURE = """
     line.textContent = text;
     line.style.letterSpacing = "";
     const canvas = g.measureText(text).width, own = laid();
-    t.fitLine(line, text, bold);
+    if (bold) t.fitLine(line, text, true);
+    else t.fitLine(line, text);  // as the toolkit fits a line of the regular face
     return { text, width: t.width(text, bold), measure: t.measure(text), canvas, own,
              fitted: laid(), spacing: line.style.letterSpacing };
   });

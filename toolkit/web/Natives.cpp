@@ -218,7 +218,10 @@ class Window : public NativeWindow {
     tk_show(id_);
     PaintPictures();
   }
+  // Only a window shown is hidden: the others are hidden already, or drawn by the page for
+  // the program to show as its first window.
   void Hide() override {
+    if (!visible_) return;
     visible_ = false;
     tk_hide(id_);
   }

@@ -43,6 +43,11 @@ var Toolkit = (Module.toolkit = {
     this.post(event);
   },
   next() {
+    if (this.shown && !this.ready) {
+      // For the benchmark: the program waits for the player with its first window up.
+      this.ready = true;
+      performance.mark("ready");
+    }
     if (this.queue.length) return Promise.resolve(this.queue.shift());
     return new Promise((resolve) => { this.wake = () => resolve(this.queue.shift()); });
   },
@@ -107,18 +112,48 @@ var Toolkit = (Module.toolkit = {
   // hinting, which a page cannot turn off), so that its lines came out 2 to 5 pixels shorter
   // or longer. Where the browser lays it out as measured (Chromium, Firefox), nothing is set.
   fitLine(e, text, bold) {
-    if (this.otherwise === undefined && document.fonts.check(this.font)) this.laysOutOtherwise();
+    if (this.otherwise === undefined && this.faceIn(false)) this.laysOutOtherwise();
     if (this.otherwise === false) return;
-    const font = (bold ? "bold " : "") + this.font;
-    if (this.otherwise === undefined || !document.fonts.check(font)) {  // once the faces are in
-      Promise.all([document.fonts.load(this.font), document.fonts.load(font)]).then(() => {
-        if (e.textContent === text) this.fitLine(e, text, bold);
-      });
+    if (this.otherwise === undefined || !this.faceIn(bold)) {
+      this.unfitted.push([e, text, bold]);
+      this.watchFaces();
       return;
     }
     const letters = [...text].length;
     const off = letters ? this.width(text, bold) - this.laidWidth(text, bold) : 0;
     e.style.letterSpacing = off ? off / letters + "px" : "";
+  },
+  // Whether a face of the window font has come: before the page's style has, the browser
+  // knows of none, and tells that none needs loading.
+  faceIn(bold) {
+    for (const face of document.fonts) {
+      if (face.family.replace(/"/g, "") === "Zulmara" && face.status === "loaded" &&
+          /^(bold|700)$/.test(face.weight) === !!bold) return true;
+    }
+    return false;
+  },
+  // Lines drawn before their face came, fitted once it is in: looked at again, less and less
+  // often, as no event of the browser's tells of a face that came before the page's style did.
+  unfitted: [],
+  facesAwaited: 50,  // milliseconds to the next look
+  watchFaces() {
+    if (this.facesWatched) return;
+    this.facesWatched = setTimeout(() => {
+      this.facesWatched = 0;
+      this.facesAwaited = Math.min(2 * this.facesAwaited, 1000);
+      const lines = this.unfitted;
+      this.unfitted = [];
+      for (const l of lines) {
+        if (l[0].isConnected && l[0].textContent === l[1]) this.fitLine(l[0], l[1], l[2]);
+      }
+    }, this.facesAwaited);
+  },
+  // Each line of the window font in a window the page drew before the program came (its
+  // caption, its labels' lines, buttons, group boxes' captions), fitted as the program's are.
+  fitLines(win) {
+    for (const e of win.querySelectorAll(".caption, .label > div, .button, legend")) {
+      this.fitLine(e, e.textContent, e.classList.contains("caption"));
+    }
   },
   // The browser's own width of a line in the page's font, laid out apart.
   laidWidth(text, bold) {
@@ -270,6 +305,8 @@ var Toolkit = (Module.toolkit = {
   // ---- Windows ------------------------------------------------------------------------
   desktop() { return document.getElementById("desktop"); },
   newWindow(caption, closeLabel) {
+    const drawn = this.claim("div", "win", null, caption);
+    if (drawn) return drawn;
     const win = document.createElement("div");
     win.className = "win";
     win.setAttribute("role", "dialog");
@@ -291,13 +328,19 @@ var Toolkit = (Module.toolkit = {
     const client = document.createElement("div");
     client.className = "client";
     win.append(title, client);
-    win.client = client;
-    win.caption = text;
-    win.focusId = 0;
     const id = this.add(win);
-    win.toolkitId = id;
     this.desktop().append(win);
-
+    this.wire(win, id);
+    return id;
+  },
+  // A window's own properties and listeners, on the window the program made or on the one
+  // the page drew for it.
+  wireWindow(win, id) {
+    const title = win.querySelector(".title"), close = title.querySelector(".close");
+    const client = win.querySelector(".client");
+    win.client = client;
+    win.caption = title.querySelector(".caption");
+    win.focusId = win.focusId || 0;
     close.addEventListener("click", () => this.post([this.CLOSE, id]));
     title.addEventListener("mousedown", (e) => e.preventDefault());
     // The player drags a window by its title bar, as on a desktop; never above the page.
@@ -379,7 +422,6 @@ var Toolkit = (Module.toolkit = {
         this.post([this.FOCUS, id, control]);
       }
     });
-    return id;
   },
   // A finger's taps count as the mouse's clicks do, a second tap soon after the first and near
   // it making a double click. The browsers do not all tell (Chromium counts a double tap in the
@@ -524,13 +566,30 @@ var Toolkit = (Module.toolkit = {
 
   // ---- Controls -----------------------------------------------------------------------
   newControl(parentId, tag, className) {
+    const parent = this.el(parentId);
+    const inside = parent.client || parent.inside || parent;
+    const drawn = this.claim(tag, "control " + className, inside);
+    if (drawn) return drawn;
     const e = document.createElement(tag);
     e.className = "control " + className;
-    const parent = this.el(parentId);
-    (parent.client || parent.inside || parent).append(e);
+    inside.append(e);
     const id = this.add(e);
-    e.toolkitId = id;
+    this.wire(e, id);
     return id;
+  },
+  // What the toolkit keeps on an element of its own, on those it made and on those the page
+  // drew for it.
+  wire(e, id) {
+    e.toolkitId = id;
+    const kind = e.classList;
+    if (kind.contains("win")) this.wireWindow(e, id);
+    else if (kind.contains("button")) {
+      e.addEventListener("click", () => this.post([this.BUTTON, id]));
+    } else if (kind.contains("groupbox")) {
+      e.legend = e.querySelector("legend");
+      e.inside = e.querySelector(".inside");
+    } else if (kind.contains("progress")) e.fill = e.firstElementChild;
+    else if (kind.contains("memo") && e.querySelector("textarea")) this.wireMemo(e, id);
   },
   setBounds(id, left, top, width, height) {
     const s = this.el(id).style;
@@ -582,18 +641,18 @@ var Toolkit = (Module.toolkit = {
   },
   newButton(parentId) {
     const id = this.newControl(parentId, "button", "button");
-    const b = this.el(id);
-    b.tabIndex = -1;
-    b.addEventListener("click", () => this.post([this.BUTTON, id]));
+    this.el(id).tabIndex = -1;
     return id;
   },
   newGroupBox(parentId) {
     const id = this.newControl(parentId, "fieldset", "groupbox");
     const box = this.el(id);
-    box.legend = document.createElement("legend");
-    box.inside = document.createElement("div");
-    box.inside.className = "inside";
-    box.append(box.legend, box.inside);
+    if (!box.legend) {
+      const inside = document.createElement("div");
+      inside.className = "inside";
+      box.append(document.createElement("legend"), inside);
+      this.wire(box, id);
+    }
     return id;
   },
   setText(id, text) {
@@ -618,20 +677,26 @@ var Toolkit = (Module.toolkit = {
   newMemo(parentId, readOnly, scrollBar) {
     const id = this.newControl(parentId, "div", "memo");
     const m = this.el(id);
-    const text = (m.field = document.createElement("textarea"));
-    text.toolkitId = id;
+    if (m.field) return id;  // drawn by the page, and taken up by wire
+    const text = document.createElement("textarea");
     text.readOnly = readOnly;
     if (readOnly) text.inputMode = "none";  // a phone opens no keyboard for it
     text.tabIndex = -1;
     text.spellcheck = false;
     text.style.overflowY = scrollBar ? "scroll" : "hidden";
     m.append(text);
+    if (scrollBar) m.classList.add("vertical");
+    this.wire(m, id);
+    return id;
+  },
+  wireMemo(m, id) {
+    const text = (m.field = m.querySelector("textarea"));
+    text.toolkitId = id;
     // A press on its frame or scroll bar leaves the focus where it is, as on a desktop.
     m.addEventListener("mousedown", (e) => {
       if (e.target !== text) e.preventDefault();
     });
-    if (scrollBar) m.bar = this.newScrollBar(m, text);
-    return id;
+    if (m.classList.contains("vertical")) m.bar = this.newScrollBar(m, text);
   },
   // The scroll bars in what was just shown, fitted to their text now rather than at the next
   // frame (a resize observer's turn), so that what the program does next finds them right.
@@ -645,11 +710,13 @@ var Toolkit = (Module.toolkit = {
   LINE: 13,           // pixels of a line of the window font
   REPEAT: [400, 50],  // milliseconds before a held arrow repeats, and between repeats
   newScrollBar(memo, text) {
-    memo.classList.add("vertical");
-    const part = (className, parent) => {
-      const e = document.createElement("div");
-      e.className = className;
-      parent.append(e);
+    const part = (className, parent) => {  // the page may have drawn it
+      let e = parent.querySelector(":scope > ." + className.replace(" ", "."));
+      if (!e) {
+        e = document.createElement("div");
+        e.className = className;
+        parent.append(e);
+      }
       return e;
     };
     const bar = part("scroll", memo);
@@ -733,8 +800,10 @@ var Toolkit = (Module.toolkit = {
     const id = this.newControl(parentId, "div", "progress");
     const bar = this.el(id);
     bar.setAttribute("role", "progressbar");
-    bar.fill = document.createElement("div");
-    bar.append(bar.fill);
+    if (!bar.fill) {
+      bar.append(document.createElement("div"));
+      this.wire(bar, id);
+    }
     return id;
   },
   setRange(id, min, max, position) {
@@ -919,6 +988,62 @@ var Toolkit = (Module.toolkit = {
   },
 
   // ---- The page -----------------------------------------------------------------------
+  // The program's first window, drawn by the page before the program has come: the build
+  // made its elements as the program makes them (packaging/web/first_window.py), `ids` being
+  // the numbers the program gives them, in the order they stand in the page, and `keys` its
+  // names of the keys, `focus` the control it focuses. Once the page is parsed (its style may
+  // not have come yet: it holds up the first frame) what the player does to them is queued
+  // for the program as ever; in the first frame, before it is drawn, they are placed as the
+  // rules place a window first shown, fitted to the screen and given the keyboard. (Placed as
+  // soon as the style had come instead, the window came no sooner.) The program takes them
+  // over as it makes its first window (claim).
+  draw(ids, keys, focus) {
+    const found = document.querySelectorAll("#desktop .win, #desktop .control");
+    if (found.length !== ids.length) return;  // not this page's drawing
+    this.keys = keys;
+    ids.forEach((id, i) => { this.elements[id] = found[i]; });
+    this.drawn = ids.length;
+    this.claimed = 0;
+    ids.forEach((id) => this.wire(this.elements[id], id));
+    const win = found[0];
+    this.fitLines(win);
+    win.focusId = focus;
+    this.top = +win.style.zIndex;
+    requestAnimationFrame(() => {
+      win.hidden = false;
+      const [vw, vh] = this.view();
+      win.style.left = Math.max(0, Math.trunc((vw - win.offsetWidth) / 2)) + "px";
+      win.style.top = Math.max(0, Math.trunc((vh - win.offsetHeight) / 2)) + "px";
+      this.fitNow();
+      this.takeKeyboard(win);
+      performance.mark("drawn");  // for the benchmark
+    });
+  },
+  // The element the page drew for what the program makes next, where it drew one and it is
+  // what the program asks for; else the page's drawing goes, with what the player did to it.
+  claim(tag, className, parent, caption) {
+    if (this.claimed === this.drawn) return 0;
+    const id = this.claimed + 1, e = this.elements[id];
+    if (e.tagName === tag.toUpperCase() &&
+        className.split(" ").every((c) => e.classList.contains(c)) &&
+        (parent ? e.parentNode === parent : e.caption.textContent === caption)) {
+      this.claimed = id;
+      return id;
+    }
+    console.warn("the page's first window is not the program's: the program draws its own");
+    this.undraw();
+    return 0;
+  },
+  // The page's drawing, but what the program has taken over, goes; what the player did to it
+  // meanwhile (the program has not run yet) goes with it.
+  undraw() {
+    for (let id = this.claimed + 1; id <= this.drawn; id++) this.remove(id);
+    this.elements.length = this.claimed + 1;
+    this.queue = [];
+    this.drawn = this.claimed;
+  },
+  drawn: 0,
+  claimed: 0,
   // The program's module, compiled as its bytes come: started by the page where it can
   // (Module.compiling, index.html), before this script has come; a host that does not say
   // application/wasm gets the bytes compiled once they are in.
@@ -977,7 +1102,8 @@ var Toolkit = (Module.toolkit = {
     this.elements = [null];
     this.queue = [];
     this.active = null;
-    this.shown = false;
+    this.shown = this.ready = false;
+    this.drawn = this.claimed = 0;
     this.later = [];
     this.fitNow();
   },

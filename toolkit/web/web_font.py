@@ -136,12 +136,12 @@ def main():
     for source, target in zip(args.faces[::2], args.faces[1::2]):
         font, style = cut(source, target)
         faces[WEIGHTS.get(style, style.lower())] = measures(font)
-    with open(args.measures, "w", encoding="ascii") as f:
+    with open(args.measures, "w", encoding="utf-8") as f:
         f.write("// The window font's measures, made by the build (toolkit/web/web_font.py) from\n"
                 "// the faces the page loads: the page's measure of a line adds them up\n"
                 "// (toolkit.js).\n"
                 "Module.toolkit.faces = ")
-        json.dump(faces, f, separators=(",", ":"))
+        json.dump(faces, f, separators=(",", ":"), ensure_ascii=False)
         f.write(";\n")
 
 
