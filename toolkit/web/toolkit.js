@@ -320,10 +320,7 @@ var Toolkit = (Module.toolkit = {
     this.fitLine(text, caption, true);
     text.id = "caption-" + (this.elements.length);
     win.setAttribute("aria-labelledby", text.id);
-    const close = document.createElement("button");
-    close.className = "close";
-    close.tabIndex = -1;
-    close.setAttribute("aria-label", closeLabel);
+    const close = this.newCloseBox(closeLabel);
     title.append(text, close);
     const client = document.createElement("div");
     client.className = "client";
@@ -335,6 +332,18 @@ var Toolkit = (Module.toolkit = {
   },
   // A window's own properties and listeners, on the window the program made or on the one
   // the page drew for it.
+  // The close box of a window or a box: a cross of whole pixels in the page's own markup,
+  // which comes with the first frame, where a style's picture may be decoded a frame later.
+  newCloseBox(label) {
+    const close = document.createElement("button");
+    close.className = "close";
+    close.tabIndex = -1;
+    close.setAttribute("aria-label", label);
+    close.innerHTML = '<svg width="8" height="7" aria-hidden="true"><path d="M0 0h2v1H0zM6 ' +
+      "0h2v1H6zM1 1h2v1H1zM5 1h2v1H5zM2 2h4v1H2zM3 3h2v1H3zM2 4h4v1H2zM1 5h2v1H1zM5 5h2v1H5zM0 " +
+      '6h2v1H0zM6 6h2v1H6z"/></svg>';
+    return close;
+  },
   wireWindow(win, id) {
     const title = win.querySelector(".title"), close = title.querySelector(".close");
     const client = win.querySelector(".client");
@@ -888,10 +897,7 @@ var Toolkit = (Module.toolkit = {
     const id = this.add(box);
     const answer = (result) => this.post([this.ANSWER, id, result]);
     if (closeBox) {
-      const close = document.createElement("button");
-      close.className = "close";
-      close.tabIndex = -1;
-      close.setAttribute("aria-label", closeLabel);
+      const close = this.newCloseBox(closeLabel);
       close.addEventListener("click", () => answer(escape));
       title.append(close);
     }
