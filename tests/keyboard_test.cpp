@@ -376,9 +376,7 @@ std::string Name(const TControl* control) {
 // window's focus goes on to the next tab stop the player can reach, the window system's with
 // it, and Enter clicks that one, not the window.
 TEST(Keyboard, AControlGoingOutOfReachHandsItsFocusOn) {
-  // Off the tester's stack: in the page, where the tester runs on a fiber, its stack pointer
-  // at a test's start moves with the tests run before, and a table there came out overwritten.
-  static const struct {
+  const struct {
     const char* what;
     std::function<void(Program&)> act;  // from "Первая", the first tab stop
     std::string to;
