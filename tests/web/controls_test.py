@@ -55,6 +55,11 @@ class ControlsTest(Play, unittest.TestCase):
         game.mouse("mouseReleased", x, y)
         time.sleep(0.5)  # the next press is no double click
 
+    def hover(self, x, y):
+        """The pointer moved with no button held."""
+        self.game.d.execute_cdp_cmd("Input.dispatchMouseEvent", {
+            "type": "mouseMoved", "x": x, "y": y, "button": "none", "buttons": 0})
+
     def wheel(self, x, y, pixels):
         self.game.d.execute_cdp_cmd("Input.dispatchMouseEvent", {
             "type": "mouseWheel", "x": x, "y": y, "deltaX": 0, "deltaY": pixels})
@@ -112,6 +117,21 @@ class ControlsTest(Play, unittest.TestCase):
         self.wheel(*middle(m["text"]), 3 * LINE)  # over the text, as ever
         wait_for("the text scrolled by the wheel", lambda: self.memo()["top"] > 3 * LINE, WAIT)
         wait_for("the thumb following the wheel", lambda: self.memo()["thumb"][1] > thumb[1], WAIT)
+
+        # A press on the thumb that the bar never hears end (let go outside the page, say):
+        # the next move without the button held ends it, and the pointer's moves over the bar
+        # scroll nothing.
+        top, thumb = self.memo()["top"], self.memo()["thumb"]
+        self.hover(x, thumb[1] + 2)
+        game.d.execute_cdp_cmd("Input.dispatchMouseEvent", {
+            "type": "mousePressed", "x": x, "y": thumb[1] + 2, "button": "left", "buttons": 1,
+            "clickCount": 1})
+        for y in (thumb[1] + 20, m["bar"][1] + m["bar"][3] - 2):
+            self.hover(x, y)
+        time.sleep(0.2)
+        self.assertEqual(self.memo()["top"], top, "hovering dragged the text")
+        game.mouse("mouseReleased", x, m["bar"][1] + m["bar"][3] - 2)
+        time.sleep(0.5)
 
         # None of it was a click on the window, nor took the keyboard.
         game.screenshot("scrolled")

@@ -347,10 +347,17 @@ class Chromium(WebDriver):
         self.d.quit()
 
     def pointer(self, kind, x, y, clicks=1):
+        # A move between the press and the release has the button held, as a mouse's has: the
+        # DevTools' events otherwise tell the page that nothing is held.
+        if kind != "move":
+            self.held = kind == "down"
         kind = {"move": "mouseMoved", "down": "mousePressed", "up": "mouseReleased"}[kind]
         self.d.execute_cdp_cmd("Input.dispatchMouseEvent", {
-            "type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved" else "none",
+            "type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved" or self.held
+            else "none", "buttons": 1 if self.held else 0,
             "clickCount": clicks if kind != "mouseMoved" else 0})
+
+    held = False
 
     def touch(self, kind, x, y):
         kind = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[kind]

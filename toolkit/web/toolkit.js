@@ -359,6 +359,7 @@ var Toolkit = (Module.toolkit = {
       const from = [e.clientX, e.clientY, parseInt(win.style.left) || 0,
                     parseInt(win.style.top) || 0];
       const drag = (m) => {
+        if ((m.buttons & 1) === 0) return drop();  // let go where the title bar did not hear it
         let left = Math.round(from[2] + (m.clientX - from[0]) / this.scale);
         let top = Math.max(0, Math.round(from[3] + (m.clientY - from[1]) / this.scale));
         if (this.fitted) [left, top] = this.onScreen(win, left, top);
@@ -367,12 +368,13 @@ var Toolkit = (Module.toolkit = {
         this.post([this.MOVED, id, left, top]);
         this.fit();
       };
+      const ends = ["pointerup", "pointercancel", "lostpointercapture"];
       const drop = () => {
         title.removeEventListener("pointermove", drag);
-        title.removeEventListener("pointerup", drop);
+        for (const end of ends) title.removeEventListener(end, drop);
       };
       title.addEventListener("pointermove", drag);
-      title.addEventListener("pointerup", drop);
+      for (const end of ends) title.addEventListener(end, drop);
     });
     // A press anywhere on a window brings it to the front with the keyboard, its focus
     // where it was.
@@ -789,6 +791,10 @@ var Toolkit = (Module.toolkit = {
     });
     bar.addEventListener("pointermove", (e) => {
       if (!held) return;
+      if ((e.buttons & 1) === 0) {  // let go where the bar did not hear it
+        release();
+        return;
+      }
       held.y = e.clientY;
       if (!held.dragging) return;
       const room = track.clientHeight - thumb.offsetHeight;
