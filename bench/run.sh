@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the built game beside a bare Qt program and the first window's twin (bench/twin.cpp)
 # on a private Xvfb and prints one table: start-up, peak memory, idle CPU, the level-up's timing
-# and the executable's size. Then, on the same server, the Windows program under Wine beside a
+# and the executable's size; then their start-up as native Wayland programs in a headless
+# weston (bench/wlbench.py). Then, on the X server, the Windows program under Wine beside a
 # bare Win32 one and the Win32 twin, in a second table: start-up with a cold and a warm Wine
 # server, and the executable's size. Last, the web version in headless Chromium beside a bare
 # page (bench/web/); ZULMARA_BENCH_WEB=0 leaves it out. ZULMARA_BENCH_CPU=N holds the X server
@@ -13,7 +14,7 @@ build=${BUILD_DIR:-build}
 build_win=${WIN_BUILD_DIR:-build-win}
 tools/setup.sh
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice cmake --build "$build" --target zulmara bench_bare bench_twin xbench >/dev/null
+nice cmake --build "$build" --target zulmara bench_bare bench_twin xbench bench_first_commit >/dev/null
 # The Windows build as test.sh configures it; its first configure builds the Windows libraries
 # and the Wine prefix, minutes.
 [ -f "$build_win/build.ninja" ] || cmake -S . -B "$build_win" -G Ninja \
@@ -62,6 +63,11 @@ unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 "${pin[@]}" "$build/bench/xbench" --game "$work/zulmara" --bare "$work/bare" --twin "$work/twin" \
   --stripped-game "$(stat -c %s "$work/zulmara")" --stripped-bare "$(stat -c %s "$work/bare")" \
   --stripped-twin "$(stat -c %s "$work/twin")" --embedded "$embedded" "$@"
+
+# The same three as native Wayland programs, in a headless weston of their own: start-up to the
+# first frame committed.
+"${pin[@]}" /usr/bin/python3 bench/wlbench.py --game "$work/zulmara" --twin "$work/twin" \
+  --bare "$work/bare" --shim "$build/bench/first_commit.so" "$@"
 
 eval "$wine_env"
 prefix=$WINEPREFIX

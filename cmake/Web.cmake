@@ -42,12 +42,11 @@ target_include_directories(zulmara_jspi PRIVATE "${PROJECT_SOURCE_DIR}")
 set_target_properties(zulmara_jspi PROPERTIES
   OUTPUT_NAME zulmara-jspi RUNTIME_OUTPUT_DIRECTORY "${site}" COMPILE_OPTIONS "-fwasm-exceptions"
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs"
-  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js;${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js;${PROJECT_SOURCE_DIR}/toolkit/web/compile_hint.js")
 target_link_libraries(zulmara_jspi PRIVATE game_jspi toolkit_jspi JPEG::JPEG)
 target_link_options(zulmara_jspi PRIVATE -fwasm-exceptions
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 ${small_malloc}
   "-sEXPORTED_FUNCTIONS=['_main']"
-  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/toolkit/web/jspi.js" ${compile_hint}
   $<$<NOT:$<CONFIG:Debug>>:-Os>)
 
@@ -62,7 +61,7 @@ foreach(file IN LISTS pictures)
                      COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${site}/pictures/${name}"
                      DEPENDS "${file}" VERBATIM)
 endforeach()
-foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;toolkit.css"
+foreach(pair "toolkit/web/toolkit.css;toolkit.css"
         "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt"
         "packaging/web/manifest.webmanifest;manifest.webmanifest"
         "assets/icon-192.png;icons/icon-192.png" "assets/icon-512.png;icons/icon-512.png"
@@ -76,15 +75,45 @@ foreach(pair "packaging/web/index.html;index.html" "toolkit/web/toolkit.css;tool
                      DEPENDS "${PROJECT_SOURCE_DIR}/${from}" VERBATIM)
 endforeach()
 # The window font with the letters the game uses, renamed as its licence asks of a changed
-# font, as WOFF2: a thirtieth of the whole font's bytes.
+# font, as WOFF2: a thirtieth of the whole font's bytes; its bold face for the captions. Beside
+# them, the faces' advances and kerning, by which the page measures the window's text alike in
+# every browser (toolkit/web/toolkit.js, width): the toolkit's script is followed by them
+# wherever it goes (toolkit_and_font.js), in the game's page and in the tests' pages.
 find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-set(font "${site}/fonts/zulmara-sans.woff2")
-add_custom_command(OUTPUT "${font}"
+set(fonts "${site}/fonts/zulmara-sans.woff2" "${site}/fonts/zulmara-sans-bold.woff2")
+set(font_measures "${CMAKE_BINARY_DIR}/toolkit/web/font_measures.js")
+set(toolkit_and_font "${CMAKE_BINARY_DIR}/toolkit/web/toolkit_and_font.js")
+add_custom_command(OUTPUT ${fonts} "${font_measures}"
                    COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
-                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf" "${font}"
-                   DEPENDS toolkit/fonts/LiberationSans-Regular.ttf toolkit/web/web_font.py
+                           --measures "${font_measures}"
+                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf"
+                           "${site}/fonts/zulmara-sans.woff2"
+                           "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Bold.ttf"
+                           "${site}/fonts/zulmara-sans-bold.woff2"
+                   DEPENDS toolkit/fonts/LiberationSans-Regular.ttf
+                           toolkit/fonts/LiberationSans-Bold.ttf toolkit/web/web_font.py
                    VERBATIM)
-list(APPEND copies "${font}")
+add_custom_command(OUTPUT "${toolkit_and_font}"
+                   COMMAND ${CMAKE_COMMAND} -E cat "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
+                           "${font_measures}" > "${toolkit_and_font}"
+                   DEPENDS toolkit/web/toolkit.js "${font_measures}")
+list(APPEND copies ${fonts})
+add_custom_target(window_font DEPENDS ${fonts} "${toolkit_and_font}")
+# The page, with the toolkit's script and the game's first window in it as the program draws it,
+# which the page shows before the program has come: the program is run once in headless
+# Chromium for it, and the build fails where the page's window is not the program's
+# (packaging/web/first_window.py).
+find_program(NODE node REQUIRED)
+set(page "${site}/index.html")
+add_custom_command(OUTPUT "${page}"
+                   COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/first_window.py"
+                           "${site}" "${toolkit_and_font}" "${NODE}"
+                           "${EMSCRIPTEN_ROOT_PATH}/tools/acorn-optimizer.js"
+                   DEPENDS packaging/web/index.html packaging/web/first_window.py
+                           "${toolkit_and_font}" tools/serve.py tests/web/engines.py
+                           zulmara zulmara_jspi ${copies}
+                   VERBATIM)
+list(APPEND copies "${page}")
 # The service worker that keeps the site for offline play, named for this build's files: made
 # again after any of them changes (packaging/web/service_worker.py).
 set(worker "${site}/sw.js")

@@ -119,6 +119,28 @@ TEST(Hub, ClosingItEndsTheGameWhateverElseIsOpen) {
 
 // ---- Showdowns ---------------------------------------------------------------------------
 
+// "Разборки" takes the clicks on its own pixels, 136..200 by 144..160, and not one beyond
+// them: a click one pixel outside its edge is a click on the bare window.
+TEST(Showdown, StartsOnlyAtAClickOnTheButtonsOwnPixels) {
+  const struct {
+    const char* what;
+    int x, y;
+    bool fought;
+  } cases[] = {
+      {"its top left pixel", 136, 144, true},  {"its bottom right pixel", 200, 160, true},
+      {"one pixel above it", 137, 143, false}, {"one pixel left of it", 135, 150, false},
+      {"one pixel below it", 150, 161, false}, {"one pixel right of it", 201, 150, false},
+  };
+  for (const auto& c : cases) {
+    Program game(RunGame);
+    ArriveInTheHub(game);
+    ReadTheIntroduction(game);
+    game.ClickAt(Form2, c.x, c.y);
+    EXPECT_EQ(game.BoxOpen(), c.fought) << c.what;
+    EXPECT_EQ(game.Read(Form2->Label8->Caption), c.fought ? "15" : "20") << c.what;
+  }
+}
+
 TEST(Showdown, NeedsFiveEnergyAndARefusedOneChangesNothing) {
   {
     Program game(RunGame);

@@ -4,6 +4,9 @@
 // keys go to the window named in each call.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "shell/Zulmara.h"
 #include "tests/game_steps.h"
 
@@ -259,6 +262,172 @@ TEST(Keyboard, AnActivatedWindowKeepsItsFocusInView) {
   }
   Space(game);
   EXPECT_EQ(game.Read(DialogStep), 1);
+}
+
+// The devil's script clicked on before the level-up, up to the answers: the window starts to
+// widen over them while "Качнуться" still has the focus.
+void ClickToTheAnswersBeforeTheLevelUp(Program& game) {
+  for (int step = 1; step <= 3; ++step) game.Click(Form1);
+  game.Advance(300);  // the bar, at 0 already, has swept down: the window takes input again
+  game.Click(Form1);
+  game.Click(Form1);
+  ASSERT_EQ(game.Read(DialogStep), 5);
+}
+
+// "Качнуться", pressed over the answers, is disabled and hands the focus on to the first
+// answer, and Enter then clicks that answer, not the window.
+TEST(Keyboard, TheLevelUpPressedOverTheAnswersHandsTheFocusToTheFirst) {
+  Program game(RunGame);
+  ClickToTheAnswersBeforeTheLevelUp(game);
+  game.Advance(4 * 50);  // wide enough to show the first answer's left edge
+  ASSERT_EQ(game.Focused(Form1), Form1->Button1);
+  Space(game);
+  EXPECT_EQ(game.Focused(Form1), Form1->Answer1);
+  game.Advance(300);  // the bar down again, and the window enabled
+  ASSERT_TRUE(game.Read(Form1->Enabled));
+  game.Key(Form1, keys::Return);
+  EXPECT_EQ(game.Read(DialogStep), 0) << "a click on the window would move the script on";
+  EXPECT_EQ(game.Read(Form1->Label3->Caption),
+            "Что?! Я то уйду, но что будет с тобой? Я передам это послание своему господину.");
+}
+
+// The level-up disables the window with it, so the focus handed on waits for the window to
+// take input again; a click on another answer leaves it where it is, and Enter clicks it.
+TEST(Keyboard, TheFocusTheLevelUpHandsOnOutlastsItsWindowsSweepAndAClick) {
+  Program game(RunGame);
+  ClickToTheAnswersBeforeTheLevelUp(game);
+  game.Advance(38 * 50);  // grown over all three
+  ASSERT_EQ(game.Focused(Form1), Form1->Button1);
+  Space(game);
+  ASSERT_FALSE(game.Read(Form1->Enabled));
+  EXPECT_EQ(game.Focused(Form1), Form1->Answer1) << "while the window takes no input";
+  game.Advance(300);
+  ASSERT_TRUE(game.Read(Form1->Enabled));
+  EXPECT_EQ(game.Focused(Form1), Form1->Answer1) << "once it takes input again";
+  game.Click(Form1->Answer2);
+  EXPECT_EQ(game.Read(Form1->Label3->Caption),
+            "Ацких снов! До свидания, ламер. Лет через 100500 увидимся!");
+  EXPECT_EQ(game.Focused(Form1), Form1->Answer1) << "a click on a label leaves the focus";
+  game.Key(Form1, keys::Return);
+  EXPECT_EQ(game.Read(Form1->Label3->Caption),
+            "Что?! Я то уйду, но что будет с тобой? Я передам это послание своему господину.");
+  EXPECT_EQ(game.Read(DialogStep), 1) << "a click on the window would move the script on";
+}
+
+// ---- The focus of a control that goes out of reach ------------------------------------
+
+// Two buttons and a link, each of which the program may hide or disable as it is clicked.
+class TFocusProbe : public TForm {
+ public:
+  explicit TFocusProbe(TComponent* Owner)
+      : TForm(Owner, {.Caption = "Фокус",
+                      .ClientWidth = 200,
+                      .ClientHeight = 80,
+                      .OnClick = &TFocusProbe::FormClick}) {}
+
+  TButton* First = new TButton(this, {.Left = 8,
+                                      .Top = 8,
+                                      .Width = 75,
+                                      .Height = 25,
+                                      .Caption = "Первая",
+                                      .TabOrder = 0,
+                                      .OnClick = &TFocusProbe::FirstClick});
+  TButton* Second = new TButton(this, {.Left = 100,
+                                       .Top = 8,
+                                       .Width = 75,
+                                       .Height = 25,
+                                       .Caption = "Вторая",
+                                       .TabOrder = 1,
+                                       .OnClick = &TFocusProbe::SecondClick});
+  TLabel* Link = new TLabel(
+      this, {.Left = 8, .Top = 48, .Caption = "Ссылка", .OnClick = &TFocusProbe::LinkClick});
+
+  std::string clicked;  // who took each click, in turn
+  std::function<void()> onFirst = [] {}, onLink = [] {};
+  void FormClick(TObject*) { clicked += "window "; }
+  void FirstClick(TObject*) {
+    clicked += "First ";
+    onFirst();
+  }
+  void SecondClick(TObject*) { clicked += "Second "; }
+  void LinkClick(TObject*) {
+    clicked += "Link ";
+    onLink();
+  }
+};
+
+TFocusProbe* Probe;
+
+int RunProbe() {
+  TApplication App;
+  Application->CreateForm(&Probe);
+  Application->Run();
+  return 0;
+}
+
+std::string Name(const TControl* control) {
+  if (control == nullptr) return "nothing";
+  if (control == Probe->First) return "First";
+  if (control == Probe->Second) return "Second";
+  return control == Probe->Link ? "Link" : "?";
+}
+
+// The program hides or disables the control that has the focus, in its own click: the
+// window's focus goes on to the next tab stop the player can reach, the window system's with
+// it, and Enter clicks that one, not the window.
+TEST(Keyboard, AControlGoingOutOfReachHandsItsFocusOn) {
+  const struct {
+    const char* what;
+    std::function<void(Program&)> act;  // from "Первая", the first tab stop
+    std::string to;
+  } cases[] = {
+      {"a button that its own press disables",
+       [](Program& p) {
+         p.On([] { Probe->onFirst = [] { Probe->First->Enabled = false; }; });
+         p.Key(Probe, keys::Space);
+       },
+       "Second"},
+      {"a button that its own press hides",
+       [](Program& p) {
+         p.On([] { Probe->onFirst = [] { Probe->First->Visible = false; }; });
+         p.Key(Probe, keys::Return);
+       },
+       "Second"},
+      // As the level-up does: the window takes no input meanwhile, and cannot take the focus.
+      {"a button disabled with its window",
+       [](Program& p) {
+         p.On([] {
+           Probe->onFirst = [] {
+             Probe->Enabled = false;
+             Probe->First->Enabled = false;
+           };
+         });
+         p.Key(Probe, keys::Space);
+         EXPECT_EQ(Name(p.Focused(Probe)), "Second") << "while the window takes no input";
+         p.Write(Probe->Enabled, true);
+       },
+       "Second"},
+      {"a link that its own click hides",
+       [](Program& p) {
+         p.On([] { Probe->onLink = [] { Probe->Link->Visible = false; }; });
+         p.Key(Probe, keys::Tab);
+         p.Key(Probe, keys::Tab);
+         ASSERT_EQ(Name(p.Focused(Probe)), "Link");
+         p.Key(Probe, keys::Return);
+       },
+       "First"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program p(RunProbe);
+    ASSERT_EQ(Name(p.Focused(Probe)), "First");
+    c.act(p);
+    EXPECT_EQ(Name(p.Focused(Probe)), c.to);
+    EXPECT_EQ(Name(p.On([] { return Probe->Focused(); })), c.to) << "the window's own word";
+    p.On([] { Probe->clicked.clear(); });
+    p.Key(Probe, keys::Return);
+    EXPECT_EQ(p.On([] { return Probe->clicked; }), c.to + " ") << "who Enter clicked";
+  }
 }
 
 // A mouse player who answers a box with Enter finds the window as the mouse left it, with no

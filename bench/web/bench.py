@@ -1,23 +1,32 @@
-"""The web version's start in headless Chromium: from navigation to the first window painted
-(the page's first contentful paint), the game's page against two yardsticks, each loaded from
-127.0.0.1 in turn, round by round:
+"""The web version's start in a browser: from navigation to the first window painted (the
+page's first contentful paint) for the game's page against two yardsticks, round by round:
 
-- bare.html: one empty window of the same size and caption, no font, no script;
+- bare.html: one empty window of the same size and caption, no font, centred by a line of
+  script;
 - twin.html: the game's first window written by hand (the caption and close box, the two
-  labels, the empty skill bar, the button) with the game's stylesheet and font, no script.
+  labels, the empty skill bar, the button) with the game's stylesheet and its font, which it
+  preloads as a careful page would, and no script.
 
-Each page is loaded cold (the browser's cache off) and as a repeat visit (its files in the
-HTTP cache from the visit before). The site is served as a plain host serves it, without its
-offline worker (sw.js), which starts only after the first window. Also printed: the bytes the
-game's page fetches before its first window, as they come and compressed as a web server
-would send them (gzip -6, brotli); the .wasm's size; and where the game's cold start goes (the
-page's marks and its resource timing), median of the rounds; and the same start once under
-the DevTools' tracing: what the page's own thread spent on its context, the parse, style,
-layout and paint, and V8 on the .wasm as it came and on its functions at their first call.
-Usage: bench.py <site> [--runs N]"""
+The site is served from 127.0.0.1 as a host serves it: the page, its style, the scripts and
+the .wasm compressed (gzip, or brotli where the browser asks for it), the .wasm as
+application/wasm, without its offline worker (sw.js), which starts only after the first window.
+Each round serves the pages from a server of its own, on a port never used before, so that its
+first visit to each is cold (nothing of it in any cache) and a second one right after is a
+repeat visit (the files in the HTTP cache). The same rounds load the game and its twin as a
+phone (Chromium only: its emulation of a phone's screen and touch, its processor four times
+slower, and a network of 20 ms and 4 MB/s, as wifi, or of 150 ms and 200 KB/s, a slow mobile
+one), cold. For the game, also the moment the program has taken the first window over: its
+first wait for the player with the window up, when a press would be answered.
+
+Printed: per engine, the medians and the median of each round's ratio; the bytes the game's
+page fetched before its first window, as they came; the .wasm's size; where the game's cold
+start went (the page's marks and its resource timing); and, in Chromium, the same start once
+under the DevTools' tracing: what the page's own thread spent on its context, the parse,
+style, layout and paint, and V8 on the .wasm as it came and on its functions at their first
+call.
+Usage: bench.py <site> [--runs N] [--engines chromium,firefox,webkit]"""
 
 import argparse
-import brotli
 import gzip
 import json
 import os
@@ -27,13 +36,15 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.parse
+
+import brotli
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "web"))
 sys.path.insert(0, os.path.join(here, "..", "..", "tools"))
 import serve  # noqa: E402
-from browser import chromium  # noqa: E402
+import engines  # noqa: E402
+from engines import chromium  # noqa: E402
 
 
 class Quiet(serve.Handler):
@@ -41,35 +52,79 @@ class Quiet(serve.Handler):
         pass
 
 
+class Host:
+    """The pages served compressed from a port of their own, never used before: nothing of
+    them is in any cache. Gives the address of the pages' folder."""
+
+    def __init__(self, pages):
+        self.httpd = serve.server(pages, 0, Quiet, compress=True)
+        self.httpd.handle_error = lambda *args: None  # a page left while its files came
+
+    def __enter__(self):
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        return f"http://127.0.0.1:{self.httpd.server_port}/"
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# A phone as Chromium emulates it: its screen in CSS pixels and its density; its networks.
+PHONE = (390, 844, 3)
+NETWORKS = {"wifi": (20, 4_000_000), "slow": (150, 200_000)}  # round trip ms, bytes a second
+
 # What the page did, in milliseconds from navigation: its first contentful paint, the files it
-# fetched before it, and the game's own marks with the ends of its main files' downloads.
+# fetched before it with their bytes as they came, the game's own marks and its main files'
+# downloads. Null until the paint, and in the game's page until the program has taken over.
 PROBE = """
   const paint = performance.getEntriesByName('first-contentful-paint')[0];
   if (!paint) return null;
-  const at = paint.startTime;
-  const resources = performance.getEntriesByType('resource');
   const marks = {};
   for (const m of performance.getEntriesByType('mark')) marks[m.name] = m.startTime;
-  const ends = {};
-  for (const r of resources) ends[r.name.split('/').pop()] = [r.startTime, r.responseEnd];
+  if (arguments[0] && !('ready' in marks)) return null;
+  const at = paint.startTime;
   const nav = performance.getEntriesByType('navigation')[0];
-  ends['index.html'] = [0, nav.responseEnd];
-  // What the game fetches once its first window is up does not count.
-  const until = marks['first-window'] || at;
-  return [at, resources.filter(r => r.startTime < until).map(r => r.name), ends, marks];"""
+  const resources = performance.getEntriesByType('resource');
+  const ends = {'index.html': [0, nav.responseEnd]};
+  for (const r of resources) ends[r.name.split('/').pop()] = [r.startTime, r.responseEnd];
+  const before = [[nav.name, nav.encodedBodySize]].concat(resources.filter(
+    r => r.startTime < at).map(r => [r.name, r.encodedBodySize]));
+  return [at, before, ends, marks];"""
 
 
-def first_paint(d, url):
-    """The page's first contentful paint, what it fetched before it, and its timings."""
-    d.get("about:blank")
-    d.get(url)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        found = d.execute_script(PROBE)
-        if found:
-            return found
-        time.sleep(0.01)
-    raise RuntimeError(f"no paint at {url}")
+class Browser:
+    """An engine's browser as the tests drive it (tests/web/engines.py): on a desktop's
+    screen, or as a phone (Chromium: its screen and touch, its processor four times slower,
+    and a network of NETWORKS)."""
+
+    def __init__(self, engine, phone=False):
+        if phone:
+            self.b = engines.launch(engine, PHONE[2], "ru", PHONE[:2], phone=True)
+            self.b.d.execute_cdp_cmd("Network.enable", {})
+            self.b.d.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+        else:
+            self.b = engines.launch(engine)
+
+    def network(self, name):
+        latency, rate = NETWORKS[name]
+        self.b.d.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": latency, "downloadThroughput": rate,
+            "uploadThroughput": rate})
+
+    def load(self, url, game):
+        """Loads the page; its first paint, and for the game its take-over, as PROBE gives."""
+        self.b.get("about:blank")
+        self.b.get(url)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            found = self.b.js(PROBE, game)
+            if found:
+                return found
+            time.sleep(0.01)
+        raise RuntimeError(f"no paint at {url}")
+
+    def quit(self):
+        self.b.quit()
 
 
 # The Performance panel's categories, and V8's compiles of the .wasm.
@@ -84,7 +139,10 @@ def traced_start(url):
     try:
         d.execute_cdp_cmd("Network.enable", {})
         d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-        first_paint(d, url)
+        d.get(url)
+        deadline = time.monotonic() + 60
+        while not d.execute_script(PROBE, True) and time.monotonic() < deadline:
+            time.sleep(0.01)
         d.get("about:blank")  # the trace's last events come with the next page
         events = []
         for entry in d.get_log("performance"):
@@ -101,42 +159,58 @@ def traced_start(url):
              if e.get("cat") == "blink.user_timing" and e["ts"] >= t0}
     paint = min(e["ts"] for e in events if e.get("name") == "firstContentfulPaint" and
                 e["ts"] >= t0)
+    ready = marks.get("ready", paint)
     own = [e for e in events if e.get("pid") == page and e.get("tid") == page and
            e.get("ph") == "X" and t0 <= e["ts"] < paint]
 
-    def spent(name, url_end=None):
-        return sum(e.get("dur", 0) for e in own if e["name"] == name and (
-            url_end is None or e["args"].get("data", {}).get("url", "").endswith(url_end)))
-    lazy = [e for e in events if e.get("name") == "wasm.CompileLazy" and t0 <= e["ts"] <
-            marks.get("shown", paint)]
+    def spent(name, url_end=None, until=paint):
+        return sum(e.get("dur", 0) for e in events if e.get("pid") == page and
+                   e.get("tid") == page and e.get("ph") == "X" and t0 <= e["ts"] < until and
+                   e["name"] == name and (url_end is None or e["args"].get("data", {}).get(
+                       "url", "").endswith(url_end)))
+    lazy = [e for e in events if e.get("name") == "wasm.CompileLazy" and t0 <= e["ts"] < ready]
     streamed = sum(e.get("dur", 0) for e in events if e.get("name") in (
-        "wasm.ValidateFunctionsStreaming", "v8.wasm.compileConsume") and t0 <= e["ts"] < paint)
+        "wasm.ValidateFunctionsStreaming", "v8.wasm.compileConsume") and t0 <= e["ts"] < ready)
     rows = [("the page's context for scripts made", spent("LocalWindowProxy::Initialize")),
             ("the page parsed (with its own script where that is in the page)",
              spent("ParseHTML")),
             ("the page's own script run", spent("EvaluateScript", "/")),
-            ("the .wasm compiled as it came (V8's threads)", streamed),
-            (f"the .wasm's functions compiled at their first call before the first window "
-             f"({len(lazy)})", sum(e.get("dur", 0) for e in lazy)),
-            ("main to the first window shown", marks["shown"] - marks["main"]
-             if "shown" in marks and "main" in marks else None),
             ("style and layout on the page's thread", spent("UpdateLayoutTree") + spent("Layout")),
             ("paint on the page's thread", spent("PrePaint") + spent("Paint")),
-            ("navigation to the first window painted, traced", paint - t0)]
+            ("navigation to the first window painted, traced", paint - t0),
+            ("the .wasm compiled as it came (V8's threads), until the take-over", streamed),
+            (f"the .wasm's functions compiled at their first call before the take-over "
+             f"({len(lazy)})", sum(e.get("dur", 0) for e in lazy)),
+            ("main to the program's first window shown", marks["shown"] - marks["main"]
+             if "shown" in marks and "main" in marks else None),
+            ("the page's thread busy between the first paint and the take-over",
+             sum(e.get("dur", 0) for e in events if e.get("pid") == page and
+                 e.get("tid") == page and e.get("ph") == "X" and paint <= e["ts"] < ready and
+                 e["name"] == "RunTask")),
+            ("navigation to the program's take-over, traced", ready - t0)]
+    del own
     return [(what, us / 1000) for what, us in rows if us is not None]
 
 
-def row(name, game, other, ratios):
-    g, o = statistics.median(game), statistics.median(other)
-    return (f"| {name:44} | {g:8.1f} | {o:8.1f} | {g / o:6.2f} | "
-            f"{statistics.median(ratios):6.2f} |")
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def ratio_row(name, game, other):
+    ratios = [g / o for g, o in zip(game, other)]
+    g, o = median(game), median(other)
+    return (f"| {name:46} | {g:8.1f} | {o:8.1f} | {g / o:6.2f} | {median(ratios):6.2f} |")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("site")
     parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--engines", default="chromium")
+    parser.add_argument("--no-phone", action="store_true", help="leave out the phones")
+    parser.add_argument("--raw", help="every load appended to this file as a line of JSON")
     args = parser.parse_args()
+    wanted = args.engines.split(",")
     pages = tempfile.mkdtemp()
     game_dir = os.path.join(pages, "game")
     shutil.copytree(args.site, game_dir)
@@ -144,100 +218,135 @@ def main():
         os.remove(os.path.join(game_dir, "sw.js"))
     twin_dir = os.path.join(pages, "twin")
     os.makedirs(os.path.join(twin_dir, "fonts"))
-    for f in ("toolkit.css", "fonts/zulmara-sans.woff2"):
-        shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
+    for f in ("toolkit.css", "fonts/zulmara-sans.woff2", "fonts/zulmara-sans-bold.woff2"):
+        if os.path.exists(os.path.join(args.site, f)):  # a build of before the bold face
+            shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
     shutil.copy(os.path.join(here, "twin.html"), os.path.join(twin_dir, "index.html"))
     shutil.copy(os.path.join(here, "bare.html"), os.path.join(pages, "bare.html"))
-    httpd = serve.server(pages, 0, Quiet)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{httpd.server_port}/"
-    urls = {"game": base + "game/", "bare": base + "bare.html", "twin": base + "twin/"}
-    times = {(page, visit): [] for page in urls for visit in ("cold", "repeat")}
-    traces = []
-    fetched = []
-    d = chromium()
-    try:
-        d.execute_cdp_cmd("Network.enable", {})
-        for _ in range(args.runs):
-            d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-            for page, url in urls.items():
-                at, before, ends, marks = first_paint(d, url)
-                times[page, "cold"].append(at)
-                if page == "game":
-                    fetched = before
-                    traces.append((at, ends, marks))
-            d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
-            for page, url in urls.items():
-                first_paint(d, url)  # the visit before
-                times[page, "repeat"].append(first_paint(d, url)[0])
-    finally:
-        d.quit()
-    try:
-        traced = traced_start(urls["game"])
-    finally:
-        httpd.shutdown()
+    raw = open(args.raw, "a") if args.raw else None
 
-    files = ["game/index.html"] + [urllib.parse.urlparse(u).path.lstrip("/") for u in fetched]
-    raw = packed = squeezed = 0
-    for f in files:
-        with open(os.path.join(pages, f), "rb") as data:
-            content = data.read()
-        raw += len(content)
-        packed += len(gzip.compress(content, 6))
-        squeezed += len(brotli.compress(content))
-    # The program the browser took: built for JSPI where it has it, else with Asyncify.
-    program = "zulmara-jspi" if any("zulmara-jspi" in f for f in files) else "zulmara"
-    wasm = os.path.join(args.site, program + ".wasm")
-    with open(wasm, "rb") as data:
-        wasm_packed = len(gzip.compress(data.read(), 6))
-    site = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(args.site) for f in fs)
+    # (engine, where, visit, page) -> [ms]; the game's take-over from navigation alike.
+    times, ready = {}, {}
+    traces = {}  # engine -> the game's cold starts on the loopback
+    fetched = None
+    browsers = {}
+    try:
+        for engine in wanted:
+            browsers[engine, "desktop"] = Browser(engine)
+        if "chromium" in wanted and not args.no_phone:
+            browsers["chromium", "phone"] = Browser("chromium", phone=True)
+        for round_ in range(args.runs):
+            for (engine, screen), browser in browsers.items():
+                for where in ["loopback"] if screen == "desktop" else list(NETWORKS):
+                    if screen == "phone":
+                        browser.network(where)
+                    order = ["game", "twin", "bare"] if screen == "desktop" else ["game", "twin"]
+                    if round_ % 2:
+                        order.reverse()  # neither always first
+                    visits = ("cold", "repeat") if where == "loopback" else ("cold",)
+                    with Host(pages) as base:
+                        for page in order:
+                            url = base + ("bare.html" if page == "bare" else page + "/")
+                            for visit in visits:
+                                at, before, ends, marks = browser.load(url, page == "game")
+                                times.setdefault((engine, where, visit, page), []).append(at)
+                                if page == "game":
+                                    ready.setdefault((engine, where, visit), []).append(
+                                        marks["ready"])
+                                    if (where, visit) == ("loopback", "cold"):
+                                        if engine == "chromium":
+                                            fetched = before
+                                        traces.setdefault(engine, []).append((at, ends, marks))
+                                if raw:
+                                    raw.write(json.dumps({
+                                        "engine": engine, "where": where, "visit": visit,
+                                        "page": page, "round": round_, "paint": at,
+                                        "ready": marks.get("ready")}) + "\n")
+                                    raw.flush()
+    finally:
+        for browser in browsers.values():
+            browser.quit()
+        if raw:
+            raw.close()
+    traced = None
+    if "chromium" in wanted:
+        with Host(pages) as base:
+            traced = traced_start(base + "game/")
+
+    print(f"\nThe web version's start, from 127.0.0.1, served compressed (median of {args.runs} "
+          "rounds; the ratio of the medians, and the median of each round's ratio)")
+    print(f"| {'navigation to the first window painted, ms':46} | {'game':>8} | {'other':>8} "
+          f"| {'ratio':>6} | {'rounds':>6} |")
+    print(f"|{'-' * 48}|{'-' * 10}|{'-' * 10}|{'-' * 8}|{'-' * 8}|")
+    for engine in wanted:
+        for where in ("loopback", "wifi", "slow"):
+            for visit in ("cold", "repeat"):
+                game = times.get((engine, where, visit, "game"))
+                if not game:
+                    continue
+                screen = "desktop" if where == "loopback" else f"phone on {where}"
+                for other in ("twin", "bare"):
+                    if (engine, where, visit, other) in times:
+                        print(ratio_row(f"{engine}, {screen}, {visit}: against the {other}",
+                                        game, times[engine, where, visit, other]))
+                takeover = ready[engine, where, visit]
+                after = [r - g for r, g in zip(takeover, game)]
+                print(f"| {'  the program taken over, from navigation':46} | "
+                      f"{median(takeover):8.1f} |")
+                print(f"| {'  the same, after the first window':46} | {median(after):8.1f} |")
+
+    if fetched:
+        site_bytes = sum(os.path.getsize(os.path.join(r, f))
+                         for r, _, fs in os.walk(args.site) for f in fs)
+        names = [u.split("/game/", 1)[-1] or "index.html" if "/game/" in u else u
+                 for u, _ in fetched]
+        raw_bytes = sum(os.path.getsize(os.path.join(game_dir, n)) for n in names
+                        if os.path.exists(os.path.join(game_dir, n)))
+        came = sum(size for _, size in fetched)
+        print(f"| {'fetched before the first window, KiB':46} | {raw_bytes / 1024:8.1f} |")
+        print(f"| {'  as it came, compressed, KiB':46} | {came / 1024:8.1f} |")
+        for program in ("zulmara-jspi", "zulmara"):
+            with open(os.path.join(args.site, program + ".wasm"), "rb") as data:
+                wasm = data.read()
+            print(f"| {program + '.wasm, KiB':46} | {len(wasm) / 1024:8.1f} |")
+            print(f"| {'  the same, gzip -6 / brotli, KiB':46} | "
+                  f"{len(gzip.compress(wasm, 6)) / 1024:8.1f} | {len(brotli.compress(wasm)) / 1024:8.1f} |")
+        print(f"| {'the whole site, KiB':46} | {site_bytes / 1024:8.1f} |")
+        print("Fetched before the first window: " + ", ".join(names))
     shutil.rmtree(pages)
 
-    def ratios(visit, other):
-        return [g / o for g, o in zip(times["game", visit], times[other, visit])]
-
-    print(f"\nThe web version in headless Chromium, from 127.0.0.1 (median of {args.runs}; "
-          "the ratio of medians, and the median of each round's ratio)")
-    print(f"| {'navigation to the first window painted, ms':44} | {'game':>8} | {'other':>8} "
-          f"| {'ratio':>6} | {'rounds':>6} |")
-    print(f"|{'-' * 46}|{'-' * 10}|{'-' * 10}|{'-' * 8}|{'-' * 8}|")
-    for visit in ("cold", "repeat"):
-        for other, what in (("bare", "bare page"), ("twin", "hand-written twin")):
-            print(row(f"{visit}: the game against the {what}", times["game", visit],
-                      times[other, visit], ratios(visit, other)))
-    print(f"| {'fetched before the first window, KiB':44} | {raw / 1024:8.1f} |")
-    print(f"| {'  the same, gzip -6, KiB':44} | {packed / 1024:8.1f} |")
-    print(f"| {'  the same, brotli, KiB':44} | {squeezed / 1024:8.1f} |")
-    print(f"| {program + '.wasm, KiB':44} | {os.path.getsize(wasm) / 1024:8.1f} |")
-    print(f"| {'  the same, gzip -6, KiB':44} | {wasm_packed / 1024:8.1f} |")
-    print(f"| {'the whole site, KiB':44} | {site / 1024:8.1f} |")
-    print("Fetched before the first window: " + ", ".join(files))
-
-    # Where the game's cold start goes: each file's download, then the page's own marks.
-    print("\nThe game's cold start, ms from navigation (median of the rounds)")
-    steps = [("index.html", "the page downloaded")]
-    for f, what in (("toolkit.css", "the stylesheet"), ("zulmara-sans.woff2", "the font"),
-                    (program + ".js", "the script"), (program + ".wasm", "the .wasm")):
-        steps.append((f, f"{what} downloaded"))
-    for name, what in steps:
-        spans = [ends[name] for _, ends, _ in traces if name in ends]
-        if spans:
-            print(f"| {what:44} | {statistics.median(s[0] for s in spans):8.1f} "
-                  f"| {statistics.median(s[1] for s in spans):8.1f} |")
-    for mark, what in (("inline", "the page's own script runs"),
-                       ("script-start", "the program's script starts"), ("script", "the program's script has run"), ("compiled", "the .wasm compiled and ready"),
-                       ("runtime", "the runtime up, the font in"), ("main", "main starts"),
-                       ("shown", "the first window shown"),
-                       ("first-window", "the first window shown, a frame on"),):
-        seen = [marks[mark] for _, _, marks in traces if mark in marks]
-        if seen:
-            print(f"| {what:44} | {'':8} | {statistics.median(seen):8.1f} |")
-    print(f"| {'the first window painted':44} | {'':8} "
-          f"| {statistics.median(t[0] for t in traces):8.1f} |")
-
-    print("\nThe same under the DevTools' tracing, once (ms)")
-    for what, ms in traced:
-        print(f"| {what:80} | {ms:8.1f} |")
+    for engine, starts in traces.items():
+        # Where the game's cold start goes: each file's download, then the page's own marks.
+        program = "zulmara" if engine == "webkit" else "zulmara-jspi"
+        print(f"\nThe game's cold start in {engine}, ms from navigation (median of the rounds)")
+        steps = [("index.html", "the page downloaded")]
+        for f, what in (("toolkit.css", "the stylesheet"), ("zulmara-sans.woff2", "the font"),
+                        ("zulmara-sans-bold.woff2", "its bold face"),
+                        (program + ".js", "the program's script"),
+                        (program + ".wasm", "the .wasm")):
+            steps.append((f, f"{what} downloaded"))
+        for name, what in steps:
+            spans = [ends[name] for _, ends, _ in starts if name in ends]
+            if spans:
+                print(f"| {what:46} | {median([s[0] for s in spans]):8.1f} "
+                      f"| {median([s[1] for s in spans]):8.1f} |")
+        for mark, what in (("inline", "the page's own script runs"),
+                           ("script-start", "the toolkit's script starts"),
+                           ("drawn", "the page's first window placed"),
+                           ("load", "the program asked for"),
+                           ("script", "the program's script has run"),
+                           ("compiled", "the .wasm compiled and ready"),
+                           ("main", "main starts"), ("shown", "the program's window shown"),
+                           ("ready", "the program waits for the player")):
+            seen = [marks[mark] for _, _, marks in starts if mark in marks]
+            if seen:
+                print(f"| {what:46} | {'':8} | {median(seen):8.1f} |")
+        print(f"| {'the first window painted':46} | {'':8} "
+              f"| {median([t[0] for t in starts]):8.1f} |")
+    if traced:
+        print("\nThe same under the DevTools' tracing, once (ms)")
+        for what, ms in traced:
+            print(f"| {what:80} | {ms:8.1f} |")
 
 
 if __name__ == "__main__":

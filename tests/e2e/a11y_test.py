@@ -4,9 +4,11 @@ accessibility bus (at-spi2-core), read and played through AT-SPI alone (python3-
 
     dbus-run-session -- /usr/bin/python3 a11y_test.py --game build/shell/zulmara --artefacts DIR
 
-It needs a session bus of its own, which dbus-run-session gives it. Each test starts the
-program afresh; what the screen reader finds at each point is written to DIR as text, one
-object a line: role, name, states and actions, as a screen reader would speak them."""
+It needs a session bus of its own, which dbus-run-session gives it. With --desktop weston or
+kwin, the program runs natively on that headless Wayland desktop (tests/wayland/desktops.py)
+instead, which brings its own bus. Each test starts the program afresh; what the screen reader
+finds at each point is written to DIR as text, one object a line: role, name, states and
+actions, as a screen reader would speak them."""
 
 import argparse
 import os
@@ -24,6 +26,7 @@ import pyatspi  # noqa: E402
 
 OPTIONS = None
 SESSION = None
+PLATFORM = {}  # how the program reaches the window system
 WAIT = 15  # seconds: generous, for a loaded machine
 
 DEVIL = ("Мультяшный красный чёртик с рогами, хвостом и большими глазами, в кедах, "
@@ -110,10 +113,9 @@ class Game:
         home = tempfile.mkdtemp(prefix="home-", dir=SESSION.workdir)
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
-        env = {"PATH": "/usr/bin:/bin", "DISPLAY": SESSION.display, "HOME": home,
-               "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8",
-               "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
-               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
+               "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", **PLATFORM}
         self.log = open(os.path.join(self.artefacts, "program.log"), "w")
         self.process = subprocess.Popen([OPTIONS.game], env=env, stdout=self.log,
                                         stderr=self.log, stdin=subprocess.DEVNULL,
@@ -240,15 +242,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--artefacts", required=True)
+    parser.add_argument("--desktop", help="a headless Wayland desktop to run the program on")
     OPTIONS, rest = parser.parse_known_args()
     OPTIONS.game = os.path.abspath(OPTIONS.game)
     os.makedirs(OPTIONS.artefacts, exist_ok=True)
+    if OPTIONS.desktop:
+        sys.exit(on_wayland(rest))
     workdir = tempfile.mkdtemp(prefix="zulmara-a11y-")
     # The accessibility bus on this session bus, as a desktop session starts it.
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 preexec_fn=dies_with_us)
     SESSION = Session(workdir, os.path.join(OPTIONS.artefacts, "xvfb.log"))
+    PLATFORM.update({"DISPLAY": SESSION.display, "QT_QPA_PLATFORM": "xcb"})
     try:
         result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
     finally:
@@ -257,6 +263,27 @@ def main():
         launcher.wait()
         shutil.rmtree(workdir, ignore_errors=True)
     sys.exit(0 if result.wasSuccessful() else 1)
+
+
+def on_wayland(rest):
+    """The tests with the program started as a Wayland desktop starts it, on the desktop's
+    own bus and accessibility bus; returns the exit code."""
+    global SESSION
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland"))
+    from desktops import DESKTOPS  # noqa: E402
+    SESSION = DESKTOPS[OPTIONS.desktop](os.path.join(OPTIONS.artefacts, "desktop"))
+    # pyatspi finds the accessibility bus through the session bus when it is first used.
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = SESSION.env["DBUS_SESSION_BUS_ADDRESS"]
+    PLATFORM.update({"XDG_RUNTIME_DIR": SESSION.runtime, "XDG_SESSION_TYPE": "wayland",
+                     **SESSION.wayland_env()})
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
+    finally:
+        SESSION.close()
+    leftovers = SESSION.leftovers()
+    if leftovers:
+        print(f"still there after the desktop: {', '.join(leftovers)}")
+    return 0 if result.wasSuccessful() and not leftovers else 1
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from playbook import (ANSWER, BAR, BARE, LEVEL_UP, MESSAGE, PROLOGUE, RIDDLE,  # noqa: E402
-                      SPEECH, TOP_RIGHT_LABEL, WAIT, WORK, Player, WinningPlay)
+from playbook import (ANSWER, BAR, BARE, LEVEL_UP, PROLOGUE, RIDDLE,  # noqa: E402
+                      SPEECH, TOP_RIGHT_LABEL, WAIT, Player, WinningPlay)
 import playbook  # noqa: E402
 from xsession import SCREEN, Frame, Session, wait_for  # noqa: E402
 
@@ -246,15 +246,7 @@ class EndToEnd(WinningPlay, unittest.TestCase):
     def test_death_by_overwork(self):
         game = Game(self)
         hub = self.play_to_the_hub(game)
-        for _ in range(9):
-            self.ask_yes(game, hub, WORK, "Работа")
-            self.assertFalse(game.visible(MESSAGE))
-        self.ask_yes(game, hub, WORK, "Работа")
-        game.window(MESSAGE)
-        game.screenshot("death")
-        self.assertFalse(game.ended(), "the end waits for the box")
-        game.acknowledge()
-        self.assertEqual(game.exit_code(), 0)
+        self.work_to_death(game, hub)
 
 
 def main():

@@ -272,8 +272,8 @@ class Reporting(unittest.TextTestResult):
 
 
 class WinningPlay:
-    """The moves that win the game from the devil's offer of riddles on, for a
-    unittest.TestCase; `game` is a Player of one run."""
+    """The moves that win the game from the devil's offer of riddles on, and the one that loses
+    it in the hub, for a unittest.TestCase; `game` is a Player of one run."""
 
     def riddles_to_the_hub(self, game, prologue, riddle_shots=False):
         """From the answers uncovered, through the riddles, to the hub's first page; with
@@ -348,4 +348,17 @@ class WinningPlay:
                      lambda: len(game.opened_urls()) == times, game.wait)
         self.assertEqual(game.opened_urls(), [address] * 2)
         game.click(credits, GAME_OVER)
+        self.assertEqual(game.exit_code(), 0)
+
+    def work_to_death(self, game, hub):
+        """From the hub's first page on: work until the health is gone; the box that says so
+        ends the program with 0 once it is answered."""
+        for _ in range(9):
+            self.ask_yes(game, hub, WORK, "Работа")
+            self.assertFalse(game.visible(MESSAGE))
+        self.ask_yes(game, hub, WORK, "Работа")
+        game.window(MESSAGE)
+        game.screenshot("death")
+        self.assertFalse(game.ended(), "the end waits for the box")
+        game.acknowledge()
         self.assertEqual(game.exit_code(), 0)

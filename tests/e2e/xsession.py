@@ -80,9 +80,10 @@ class Frame:
 class Session:
     """Xvfb on a free display, and with wm="openbox" that window manager on it. A dense
     screen has more pixels: screen=(width, height). The X server writes to log_path, the
-    window manager to a log of its own beside it (wm_log_path)."""
+    window manager to a log of its own beside it (wm_log_path). With frame_buffer, a folder,
+    the screen's pixels are also a file there (Xvfb_screen0, in XWD's format)."""
 
-    def __init__(self, workdir, log_path, wm=None, screen=SCREEN):
+    def __init__(self, workdir, log_path, wm=None, screen=SCREEN, frame_buffer=None):
         self.workdir = workdir
         self.wm = wm
         self.screen = screen
@@ -91,7 +92,8 @@ class Session:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
-             "-nolisten", "tcp", "-noreset", "-br", "-audit", "2"],
+             "-nolisten", "tcp", "-noreset", "-br", "-audit", "2"]
+            + (["-fbdir", frame_buffer] if frame_buffer else []),
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=dies_with_us)
         os.close(write_end)
         # The number, then a newline in a write of its own: Xvfb ends itself ("Cannot write

@@ -18,6 +18,7 @@ import fcntl
 import glob
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -254,6 +255,23 @@ def prove(root, args, scratch, stack):
     # Without a display, the installed program.
     run("bash", os.path.join(here, "..", "no_display.sh"), shutil.which("chroot"), root,
         "/usr/games/zulmara")
+
+    # On a Wayland display alone, without the recommended Wayland plugin: it says so.
+    runtime = tempfile.mkdtemp(dir=os.path.join(root, "tmp"))
+    stack.callback(shutil.rmtree, runtime, ignore_errors=True)
+    display = stack.enter_context(socket.socket(socket.AF_UNIX))
+    display.bind(os.path.join(runtime, "wayland-test"))
+    display.listen()
+    inside = "/tmp/" + os.path.basename(runtime)
+    said = subprocess.run(["chroot", root, "env", "-i", "PATH=/usr/bin:/bin",
+                           "XDG_RUNTIME_DIR=" + inside, "WAYLAND_DISPLAY=wayland-test",
+                           "/usr/games/zulmara"], capture_output=True, text=True, timeout=60)
+    expected = (f'zulmara: cannot show its windows on the Wayland display "{inside}/wayland-test": '
+                "Qt's Wayland platform plugin is not installed (package qt6-wayland)\n")
+    if said.returncode != 1 or said.stderr != expected:
+        raise SystemExit(f"on Wayland without its plugin: exit code {said.returncode}, "
+                         f"stderr {said.stderr!r}")
+    log("on Wayland without qt6-wayland: says so, exit code 1")
 
 
 if __name__ == "__main__":

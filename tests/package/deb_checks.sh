@@ -78,5 +78,5 @@ for package in libqt6widgets6 libjpeg62-turbo libc6; do
   [[ $depends == *"$package "* || $depends == *"$package," || $depends == *"$package" ]] ||
     fail "Depends lacks $package: $depends"
 done
-[[ $(field Recommends) == "qt6-translations-l10n, xdg-utils" ]] || fail "Recommends: $(field Recommends)"
+[[ $(field Recommends) == "qt6-translations-l10n, xdg-utils, qt6-wayland" ]] || fail "Recommends: $(field Recommends)"
 echo "deb checks: ok ($(stat -c %s "$deb") bytes)"

@@ -19,7 +19,7 @@ from unittest import mock
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "packaging", "web"))
-import browser  # noqa: E402
+import engines  # noqa: E402
 import serve  # noqa: E402
 import service_worker  # noqa: E402
 from browser import WAIT, Page  # noqa: E402
@@ -79,7 +79,7 @@ class AppTest(Play, unittest.TestCase):
         seen = []
 
         def probe():
-            seen[:] = [game.d.execute_async_script(STATE, url, name)]
+            seen[:] = [game.js_async(STATE, url, name)]
             return seen[0] == expected
 
         try:
@@ -96,7 +96,7 @@ class AppTest(Play, unittest.TestCase):
 
     def console_errors(self, game):
         """The errors in the browser's console since it was last asked."""
-        return [e["message"] for e in game.d.get_log("browser") if e["level"] == "SEVERE"]
+        return [e["message"] for e in game.console() if e["level"] == "error"]
 
     def test_installable(self):
         game = self.page("installable")
@@ -142,8 +142,8 @@ class AppTest(Play, unittest.TestCase):
             game.window(PROLOGUE)
             self.kept(game, self.args.site, self.args.project_version)
         game.server.stop()
-        game.d.get_log("browser")  # what the visit said
-        game.d.refresh()
+        game.console()  # what the visit said
+        game.refresh()
         self.to_the_hub(game)
         wait_for("the guide's portrait drawn", lambda: game.js(game.FIND + DRAWN, HUB), WAIT)
         wasm = game.program().replace(".js", ".wasm")  # the program this browser runs
@@ -160,12 +160,13 @@ class AppTest(Play, unittest.TestCase):
         for folder in ("zulmara", "other"):
             shutil.copytree(self.args.site, os.path.join(host, folder))
         site = os.path.join(host, "zulmara")
-        game = Page(self, host, os.path.join(self.args.artefacts, "update"))
+        game = Page(self, host, os.path.join(self.args.artefacts, "update"),
+                    engine=self.args.engine)
         url, other_url = game.server.url + "zulmara/", game.server.url + "other/"
-        game.d.get(other_url)
+        game.get(other_url)
         game.window(PROLOGUE)
         other = self.kept(game, os.path.join(host, "other"), self.args.project_version, other_url)
-        game.d.get(url)
+        game.get(url)
         game.window(PROLOGUE)
         old = self.kept(game, site, self.args.project_version, url)
         game.screenshot("first-visit")
@@ -173,10 +174,10 @@ class AppTest(Play, unittest.TestCase):
         with open(os.path.join(site, "toolkit.css"), "a") as f:
             f.write("\n/* rebuilt */\n")
         service_worker.write(site, "1.0.1")
-        game.d.refresh()
+        game.refresh()
         new = self.kept(game, site, "1.0.1", url)
         self.assertNotEqual(new, old)
-        self.assertIn(other, game.d.execute_async_script(
+        self.assertIn(other, game.js_async(
             "caches.keys().then(arguments[arguments.length - 1])"), "the other folder's")
         game.server.stop()
         style = game.js("return fetch('toolkit.css').then((r) => r.text())")
@@ -186,7 +187,7 @@ class AppTest(Play, unittest.TestCase):
 
     def test_a_page_without_service_workers_plays(self):
         """As in a browser that has none, or on a plain http host, which is not secure."""
-        chromium = browser.chromium
+        chromium = engines.chromium
 
         def without_workers(*args, **kwargs):
             driver = chromium(*args, **kwargs)
@@ -194,12 +195,12 @@ class AppTest(Play, unittest.TestCase):
                                    {"source": "delete Navigator.prototype.serviceWorker"})
             return driver
 
-        with mock.patch.object(browser, "chromium", without_workers):
+        with mock.patch.object(engines, "chromium", without_workers):
             game = self.page("no-worker")
         self.open_prologue(game)
         self.level_up(game)
         self.assertFalse(game.js("return 'serviceWorker' in navigator"))
-        self.assertEqual(game.d.execute_async_script(
+        self.assertEqual(game.js_async(
             "caches.keys().then(arguments[arguments.length - 1])"), [])
         self.assertEqual(self.console_errors(game), [])
 
@@ -209,6 +210,7 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--project-version", required=True)
+    parser.add_argument("--engine", choices=engines.ENGINES, default="chromium")
     Play.args, rest = parser.parse_known_args()
     Play.args.scale = 1
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,123 +1,80 @@
 """The web version in a real browser: the site served on 127.0.0.1 as a static host serves it,
-headless Chromium driven through WebDriver, and the player in front of it. The player clicks
-with the browser's own pointer events (the DevTools protocol's Input domain) at client
-coordinates of the windows' designs, presses real keys, reads the windows as the page shows
-them and keeps a screenshot of every step."""
+one of the engines of engines.py (headless Chromium unless told), and the player in front of
+it. The player clicks with the browser's own pointer events at client coordinates of the
+windows' designs, presses real keys, reads the windows as the page shows them and keeps a
+screenshot of every step."""
 
 import json
 import os
 import shutil
 import sys
-import tempfile
-import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.keys import Keys
-
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
-sys.path.insert(0, os.path.join(here, "..", "..", "tools"))
-import serve  # noqa: E402
+import engines  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from engines import SIZE, WAIT, Server, chromium  # noqa: E402,F401
 from xsession import Timeout, wait_for  # noqa: E402
 
-WAIT = 15  # seconds: generous, for a loaded machine
 # The page's own frame around a window's client area.
 FRAME = (3, 22, 3, 3)  # left, top, right, bottom
-
-
-class Server:
-    """The site on 127.0.0.1 as ./play.sh web serves it (tools/serve.py), quietly."""
-
-    def __init__(self, site):
-        class Handler(serve.Handler):
-            def log_message(self, *args):
-                pass
-
-        self.httpd = serve.server(site, 0, Handler)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-        self.url = f"http://127.0.0.1:{self.httpd.server_port}/"
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
-def chromium(scale=1, language="ru", size=(1024, 768), scripts=True, trace=None):
-    """Headless Chromium with a fresh profile, at a device scale factor, in a language; with
-    trace, the DevTools' trace events of those categories in the driver's performance log."""
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    profile = tempfile.mkdtemp(prefix="chromium-")
-    # Chromium's sandbox cannot start as root; a player's browser keeps it.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    for argument in ["--headless=new", "--disable-gpu",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--no-first-run", "--disable-default-apps",
-                     f"--user-data-dir={profile}", f"--force-device-scale-factor={scale}",
-                     f"--window-size={size[0]},{size[1]}", f"--lang={language}",
-                     # Nothing leaves the machine: the author's address resolves nowhere.
-                     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"]:
-        options.add_argument(argument)
-    prefs = {"intl.accept_languages": language}
-    if not scripts:
-        prefs["profile.managed_default_content_settings.javascript"] = 2
-    options.add_experimental_option("prefs", prefs)
-    logs = {"browser": "ALL"}
-    if trace:
-        logs["performance"] = "ALL"
-        options.add_experimental_option("perfLoggingPrefs", {
-            "enableNetwork": False, "enablePage": False, "traceCategories": trace})
-    options.set_capability("goog:loggingPrefs", logs)
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    quit_browser = driver.quit
-
-    def quit_and_forget():  # every caller's quit leaves no profile behind in the temp folder
-        try:
-            quit_browser()
-        finally:
-            shutil.rmtree(profile, ignore_errors=True)
-
-    driver.quit = quit_and_forget
-    return driver
+# The program each engine's browser runs: Debian's Chromium and Firefox ESR suspend
+# WebAssembly themselves (JSPI), WebKitGTK does not (Asyncify).
+PROGRAMS = {"chromium": "zulmara-jspi.js", "firefox": "zulmara-jspi.js", "webkit": "zulmara.js"}
 
 
 class Page:
     """The game's page in the browser, with the player in front of it."""
 
-    def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True, jspi=True):
-        self.jspi = jspi
+    def __init__(self, test, site, artefacts, scale=1, language="ru", scripts=True, jspi=True,
+                 engine="chromium", phone=None, held=None):
+        self.engine = engine
+        self.jspi = jspi and PROGRAMS[engine] == "zulmara-jspi.js"  # the program it runs
         self.test = test
         self.artefacts = artefacts
         shutil.rmtree(artefacts, ignore_errors=True)
         os.makedirs(artefacts)
         self.shots = 0
+        self.looks = None  # a look.Recorder that keeps the scene of every screenshot
         self.started = time.monotonic()
         self.trace_file = open(os.path.join(artefacts, "trace.txt"), "w")
-        self.server = Server(site)
+        self.server = Server(site, held)
         test.addCleanup(self.server.stop)
-        self.d = chromium(scale, language, scripts=scripts)
+        if phone:  # a phone's screen in CSS pixels and its density
+            self.b = engines.launch(engine, phone[2], language, phone[:2], phone=True)
+        elif engine == "chromium":
+            self.b = engines.Chromium(scale, language, SIZE, False, scripts=scripts)
+        else:
+            self.b = engines.launch(engine, scale, language)
+        self.d = self.b.d  # Chromium's WebDriver, for what only the DevTools protocol does
         test.addCleanup(self.stop)
         test.game = self
         self.prepare()
-        self.d.get(self.server.url)
+        self.get(self.server.url)
 
     def prepare(self):
         """Before the page loads: it has the keyboard, as the player's page does (a headless
         browser may give it none); without jspi, as a browser that cannot suspend WebAssembly
         by itself."""
-        self.focus(True)
-        if not self.jspi:
-            self.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
-                "source": "delete WebAssembly.Suspending; delete WebAssembly.promising;"})
+        if self.engine == "chromium":
+            self.focus(True)
+        if not self.jspi and PROGRAMS[self.engine] == "zulmara-jspi.js":
+            self.b.before_every_page("delete WebAssembly.Suspending; delete WebAssembly.promising;")
+
+    def get(self, url):
+        self.b.get(url)
+
+    def refresh(self):
+        self.b.refresh()
 
     def program(self):
-        """The program the page loaded: built for JSPI, or with Asyncify."""
-        return self.js("return [...document.scripts].map(s => s.src.split('/').pop())"
-                       ".find(s => s.startsWith('zulmara'))")
+        """The program the page loaded, once it asks for it (after its own first window):
+        built for JSPI, or with Asyncify."""
+        return wait_for("the program's script", lambda: self.js(
+            "return [...document.scripts].map(s => s.src.split('/').pop())"
+            ".find(s => s.startsWith('zulmara'))"), WAIT)
 
     def focus(self, on):
         self.d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": on})
@@ -125,11 +82,15 @@ class Page:
     def stop(self):
         try:
             with open(os.path.join(self.artefacts, "console.txt"), "w") as f:
-                for entry in self.d.get_log("browser"):
+                for entry in self.console():
                     f.write(json.dumps(entry, ensure_ascii=False) + "\n")
         finally:
             self.trace_file.close()
-            self.d.quit()
+            self.b.quit()
+
+    def console(self):
+        """What the page wrote to the console since last asked."""
+        return self.b.console()
 
     def describe(self):
         try:
@@ -137,19 +98,26 @@ class Page:
         except Exception as e:
             state = repr(e)
         return f"---- the page's text:\n{state}\n---- the console:\n" + "\n".join(
-            str(e) for e in self.d.get_log("browser"))
+            str(e) for e in self.console())
 
     def trace(self, message):
         self.trace_file.write(f"{time.monotonic() - self.started:8.3f} {message}\n")
         self.trace_file.flush()
 
     def js(self, script, *args):
-        return self.d.execute_script(script, *args)
+        return self.b.js(script, *args)
+
+    def js_async(self, script, *args):
+        return self.b.js_async(script, *args)
 
     def screenshot(self, name):
         self.shots += 1
         self.trace(f"screenshot {name}")
-        self.d.save_screenshot(os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png"))
+        path = os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png")
+        self.b.screenshot(path)
+        if self.looks:
+            self.looks.step(name, path)
+        return path
 
     # ---- Windows ------------------------------------------------------------------------
 
@@ -207,15 +175,14 @@ class Page:
 
     # ---- The player ---------------------------------------------------------------------
 
-    def mouse(self, kind, x, y, clicks=1):
-        self.d.execute_cdp_cmd("Input.dispatchMouseEvent", {
-            "type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved" else "none",
-            "clickCount": clicks if kind != "mouseMoved" else 0})
+    def mouse(self, kind, x, y):
+        """The mouse moved, pressed or released at a point of the page, by the DevTools'
+        names of those events ("mouseMoved", "mousePressed", "mouseReleased")."""
+        self.b.pointer({"mouseMoved": "move", "mousePressed": "down",
+                        "mouseReleased": "up"}[kind], x, y)
 
     def click_page(self, x, y):
-        self.mouse("mouseMoved", x, y)
-        self.mouse("mousePressed", x, y)
-        self.mouse("mouseReleased", x, y)
+        self.b.click(x, y)
 
     def click(self, title, point):
         left, top = self.client(title)
@@ -225,11 +192,11 @@ class Page:
     def drag(self, title, dx, dy):
         """Drags the window by its title bar."""
         x, y, _, _ = self.geometry(title)
-        self.mouse("mouseMoved", x + 40, y + 12)
-        self.mouse("mousePressed", x + 40, y + 12)
+        self.b.pointer("move", x + 40, y + 12)
+        self.b.pointer("down", x + 40, y + 12)
         for step in range(1, 6):
-            self.mouse("mouseMoved", x + 40 + dx * step / 5, y + 12 + dy * step / 5)
-        self.mouse("mouseReleased", x + 40 + dx, y + 12 + dy)
+            self.b.pointer("move", x + 40 + dx * step / 5, y + 12 + dy * step / 5)
+        self.b.pointer("up", x + 40 + dx, y + 12 + dy)
         wait_for("the window moved", lambda: self.geometry(title)[0] == x + dx, WAIT)
 
     def place_beside(self, title, other):
@@ -279,13 +246,7 @@ class Page:
         wait_for(what, lambda: self.look(title) != before, WAIT)
 
     def keys(self, *keys):
-        actions = ActionChains(self.d)
-        for key in keys:
-            if isinstance(key, tuple):  # with a modifier: (modifier, key)
-                actions.key_down(key[0]).send_keys(key[1]).key_up(key[0])
-            else:
-                actions.send_keys(key)
-        actions.perform()
+        self.b.keys(*keys)
         wait_for("the keys handled", self.settled, WAIT)
 
     def focused(self):
@@ -311,9 +272,7 @@ class Page:
 
     def opened_tabs(self):
         """The addresses of the tabs the page opened."""
-        targets = self.d.execute_cdp_cmd("Target.getTargets", {})["targetInfos"]
-        return [t["url"] for t in targets
-                if t["type"] == "page" and not t["url"].startswith(self.server.url)]
+        return [url for url in self.b.tabs() if not url.startswith(self.server.url)]
 
     def watch_size(self, title, done, timeout=WAIT):
         """Polls the window's outer size until done(size); returns every distinct size seen."""

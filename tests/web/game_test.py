@@ -14,6 +14,8 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from browser import FRAME, WAIT, Page  # noqa: E402
+from engines import ENGINES  # noqa: E402
+from look import Recorder  # noqa: E402
 from playbook import (ANSWER, AUTHOR_ADDRESS, BARE, CARRY_OUT, CREDITS, DESIGN,  # noqa: E402
                       EAT_AND_SLEEP, GAME_OVER, HUB, HUB_NEXT, LEVEL_UP, LINK, MESSAGE, NEXT,
                       PROLOGUE, READY_FOR_THE_DEVIL, RIDDLE_ANSWERS, SHOWDOWN, TASKS,
@@ -44,7 +46,7 @@ class Play:
     def page(self, name, language="ru", scripts=True):
         a = self.args
         return Page(self, a.site, os.path.join(a.artefacts, name), a.scale, language, scripts,
-                    jspi=not getattr(a, "without_jspi", False))
+                    jspi=not getattr(a, "without_jspi", False), engine=a.engine)
 
     # ---- Steps --------------------------------------------------------------------------
 
@@ -186,6 +188,8 @@ class GameTest(Play, unittest.TestCase):
 
     def test_winning_play_to_game_over(self):
         game = self.page("win")
+        if self.args.look:  # what each step shows, for the look of every engine
+            game.looks = Recorder(self.args.look, game, self.args.scale)
         self.to_the_hub(game)
         game.click(HUB, TASKS_BUTTON)
         game.window(TASKS)
@@ -335,6 +339,8 @@ def main(doc=__doc__):
     parser.add_argument("--scale", type=float, default=1)
     parser.add_argument("--without-jspi", action="store_true",
                         help="as a browser that cannot suspend WebAssembly by itself")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
+    parser.add_argument("--look", help="a folder for what the winning play's steps show")
     Play.args, rest = parser.parse_known_args()
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
 

@@ -72,27 +72,17 @@ def distance(point, rect):
 class Phone(Page):
     """The game's page on a phone, played by touch: the Page's player with fingers."""
 
-    def __init__(self, test, site, artefacts, metrics):
+    def __init__(self, test, site, artefacts, metrics, engine="chromium"):
         self.metrics = metrics
         self.sizes = {}
         self.last_tap = 0
-        super().__init__(test, site, artefacts)
-
-    def prepare(self):
-        super().prepare()
-        self.d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                               {"enabled": True, "maxTouchPoints": 5})
-        self.turn(self.metrics)
+        super().__init__(test, site, artefacts, engine=engine, phone=metrics)
 
     def turn(self, metrics):
         """The phone held upright or turned on its side."""
         width, height, density = metrics
-        upright = height > width
         self.metrics = metrics
-        self.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": density, "mobile": True,
-            "screenOrientation": {"type": "portraitPrimary" if upright else "landscapePrimary",
-                                  "angle": 0 if upright else 90}})
+        self.b.viewport(width, height, density)
         self.trace(f"turned to {width} x {height}")
 
     # ---- Checks after every move --------------------------------------------------------
@@ -166,10 +156,7 @@ class Phone(Page):
         if wait > 0:
             time.sleep(wait)
         for _ in range(taps):
-            self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
-            self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                "type": "touchEnd", "touchPoints": []})
+            self.b.tap(x, y)
         self.last_tap = time.monotonic()
 
     def click_page(self, x, y):
@@ -232,13 +219,7 @@ class Phone(Page):
     def swipe(self, x, y, dx, dy):
         """A finger on the page at x, y, moved by dx, dy CSS pixels and lifted."""
         self.trace(f"swipe at {x:.0f}, {y:.0f} by {dx}, {dy}")
-        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-            "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
-        for step in range(1, 11):
-            self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                "type": "touchMove",
-                "touchPoints": [{"x": x + dx * step / 10, "y": y + dy * step / 10}]})
-        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        self.b.swipe(x, y, dx, dy)
         self.last_tap = time.monotonic()
 
     def drag(self, title, dx, dy):
@@ -254,7 +235,8 @@ class Phone(Page):
 class PhoneTest(Play, unittest.TestCase):
 
     def phone(self, name, metrics):
-        return Phone(self, self.args.site, os.path.join(self.args.artefacts, name), metrics)
+        return Phone(self, self.args.site, os.path.join(self.args.artefacts, name), metrics,
+                     self.args.engine)
 
     # A phone has no keys: the boxes are answered by a tap.
     def acknowledge(self, game, title=MESSAGE):
@@ -294,16 +276,29 @@ class PhoneTest(Play, unittest.TestCase):
         self.to_the_message(game)
 
     def fingers_on_the_riddle(self, game):
-        """A swipe scrolls the riddle's text and moves nothing else; nothing of the page would
-        open an on-screen keyboard. (A long press cannot be played here: headless Chromium
-        makes no long press of a held touch, only a tap.)"""
+        """A swipe scrolls the riddle's text, as does its scroll bar's thumb dragged, and moves
+        nothing else; nothing of the page would open an on-screen keyboard. (A long press
+        cannot be played here: headless Chromium makes no long press of a held touch, only a
+        tap.)"""
         before = json.loads(game.look(PROLOGUE))[0]
         memo = game.js(game.FIND + "const b = all[0].querySelector('textarea')"
                        ".getBoundingClientRect(); return [b.left, b.top, b.width, b.height];",
                        PROLOGUE)
         game.swipe(memo[0] + memo[2] / 2, memo[1] + memo[3] / 2, 0, -memo[3] / 2)
-        wait_for("the riddle's text scrolled", lambda: game.js(
-            game.FIND + "return all[0].querySelector('textarea').scrollTop", PROLOGUE) > 0, WAIT)
+        if game.b.touch_pans:
+            wait_for("the riddle's text scrolled", lambda: game.js(
+                game.FIND + "return all[0].querySelector('textarea').scrollTop", PROLOGUE) > 0,
+                WAIT)
+        else:
+            game.trace(f"{game.engine}'s driven touch does not pan: the swipe scrolls nothing")
+        # A finger drags the scroll bar's thumb to the end of the text, on the scaled desk.
+        thumb = game.js(game.FIND + "const b = all[0].querySelector('.scroll .thumb')"
+                        ".getBoundingClientRect(); return [b.left, b.top, b.width, b.height];",
+                        PROLOGUE)
+        game.swipe(thumb[0] + thumb[2] / 2, thumb[1] + thumb[3] / 2, 0, memo[3])
+        wait_for("the riddle's text at its end", lambda: game.js(
+            game.FIND + "const t = all[0].querySelector('textarea');"
+            "return t.scrollTop >= t.scrollHeight - t.clientHeight - 1", PROLOGUE), WAIT)
         game.in_view()
         self.assertEqual(json.loads(game.look(PROLOGUE))[0], before, "the dialogue moved")
         self.assertEqual(game.js(
@@ -357,6 +352,7 @@ class PhoneTest(Play, unittest.TestCase):
 
     def test_won_by_touch_upright(self):
         game = self.phone("phone-portrait", PORTRAIT)
+        # A double tap answers once, in every engine (the page counts a finger's taps).
         self.assertGreaterEqual(self.to_the_hub_by_touch(game, double_tap=True), 12,
                                 "the hub's text on an upright phone")
         game.click(HUB, TASKS_BUTTON)

@@ -44,14 +44,6 @@ TControl* ControlOf(const QObject* widget) {
   return static_cast<TControl*>(widget->property("toolkitControl").value<void*>());
 }
 
-QMargins FrameOf(const QWidget* window) {
-  if (const QWindow* handle = window->windowHandle()) {
-    const QMargins margins = handle->frameMargins();
-    if (!margins.isNull()) return margins;
-  }
-  return {3, 22, 3, 3};
-}
-
 bool ShowsFocus(const QWidget* widget) {
   return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
@@ -214,6 +206,50 @@ FormWidget::FormWidget(TForm& form, WindowInput& input, const String& caption)
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(clBtnFace, this));
   setPalette(palette);
+  if (DrawnFrame::Wanted()) frame_ = new DrawnFrame(this);  // owned by the window
+}
+
+QPoint FormWidget::ClientOrigin() const {
+  return frame_ != nullptr ? QPoint(DrawnFrame::Margins().left(), DrawnFrame::Margins().top())
+                           : QPoint();
+}
+
+namespace {
+// What of a control lies beyond its window's client area is not drawn and takes no press: the
+// frame the window draws is there.
+void CutAtClientArea(QWidget* control, const FormWidget& form) {
+  const QRect client(form.ClientOrigin(), form.ClientSize());
+  const QRect bounds = control->geometry();
+  if (client.contains(bounds)) {
+    if (!control->mask().isEmpty()) control->clearMask();
+    return;
+  }
+  const QRect seen = client.intersected(bounds).translated(-bounds.topLeft());
+  control->setMask(seen.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(seen));  // empty: no mask
+}
+}  // namespace
+
+void PlaceControl(QWidget* control, const Rect& b) {
+  const auto* form = dynamic_cast<const FormWidget*>(control->parentWidget());
+  const QPoint origin = form != nullptr ? form->ClientOrigin() : QPoint();
+  control->setGeometry(origin.x() + b.left, origin.y() + b.top, b.width, b.height);
+  if (form != nullptr && DrawnFrame::Of(form) != nullptr) CutAtClientArea(control, *form);
+}
+
+void FormWidget::SetClientSize(int width, int height) {
+  client_ = QSize(width, height);
+  if (frame_ == nullptr) {
+    setFixedSize(client_);
+    return;
+  }
+  setFixedSize(client_.grownBy(DrawnFrame::Margins()));
+  for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    CutAtClientArea(control, *this);
+  }
+}
+
+QPoint FormWidget::ClientPoint(const QMouseEvent* event) const {
+  return event->position().toPoint() - ClientOrigin();
 }
 
 void FormWidget::StateChanged() { TellStateChanged(this); }
@@ -260,25 +296,24 @@ void FormWidget::ShowFocus(bool shown) {
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    input_.Press(event->position().toPoint().x(), event->position().toPoint().y());
-  }
+  if (event->button() == Qt::LeftButton)
+    input_.Press(ClientPoint(event).x(), ClientPoint(event).y());
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    input_.Release(event->position().toPoint().x(), event->position().toPoint().y());
+    input_.Release(ClientPoint(event).x(), ClientPoint(event).y());
   }
 }
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    input_.DoubleClick(event->position().toPoint().x(), event->position().toPoint().y());
+    input_.DoubleClick(ClientPoint(event).x(), ClientPoint(event).y());
   }
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = ClientPoint(event);
   if (input_.HandAt(at.x(), at.y())) {
     setCursor(Qt::PointingHandCursor);
   } else {
@@ -335,6 +370,14 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     if (form != nullptr) form->ShowFocus(false);
   }
   if (form == nullptr) return false;  // a box: its keys are its own
+  // The frame a window draws moves even a disabled window by its title bar, as a window
+  // manager's frame does; its close box asks the rules, which refuse for a disabled window.
+  const bool mouse =
+      event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+      event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove;
+  if (mouse && widget == form && form->OnDrawnFrame(static_cast<QMouseEvent*>(event)->position())) {
+    return false;
+  }
   if (!form->InputEnabled()) return true;
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -397,21 +440,27 @@ class MessageDialog : public QDialog {
       textWidth = std::max(textWidth, metrics.horizontalAdvance(lines.back()));
     }
     const int textHeight = int(lines.size()) * unitY;
+    // Where the box draws its own frame, its client area lies inside it.
+    if (DrawnFrame::Wanted()) new DrawnFrame(this);
+    const QMargins frame = DrawnFrame::Of(this) != nullptr ? DrawnFrame::Margins() : QMargins();
+    const QPoint origin(frame.left(), frame.top());
     auto* label = new BoxTextWidget(this, ToQString(text), lines);
-    label->setGeometry(horzMargin, vertMargin, textWidth, textHeight);
+    label->setGeometry(
+        QRect(origin + QPoint(horzMargin, vertMargin), QSize(textWidth, textHeight)));
 
     const int clientWidth = std::max(textWidth, buttonWidth) + horzMargin * 2;
     const int clientHeight = textHeight + buttonHeight + vertSpacing + vertMargin * 2;
     auto* ok = new QPushButton(QCoreApplication::translate("QPlatformTheme", "OK"), this);
     ok->setDefault(true);  // Enter; Esc and the close box reject, which dismisses it too
-    ok->setGeometry((clientWidth - buttonWidth) / 2, textHeight + vertMargin + vertSpacing,
-                    buttonWidth, buttonHeight);
+    ok->setGeometry(QRect(
+        origin + QPoint((clientWidth - buttonWidth) / 2, textHeight + vertMargin + vertSpacing),
+        QSize(buttonWidth, buttonHeight)));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(clientWidth, clientHeight);
+    setFixedSize(QSize(clientWidth, clientHeight).grownBy(frame));
 
-    const QMargins frame = FrameOf(this);
-    move(screen.left() + (screen.width() - (clientWidth + frame.left() + frame.right())) / 2,
-         screen.top() + (screen.height() - (clientHeight + frame.top() + frame.bottom())) / 2);
+    const QMargins counted = FrameOf(this);
+    move(screen.left() + (screen.width() - (clientWidth + counted.left() + counted.right())) / 2,
+         screen.top() + (screen.height() - (clientHeight + counted.top() + counted.bottom())) / 2);
   }
 };
 
@@ -455,6 +504,10 @@ class Box : public ModalWindow {
       box->setText(ToQString(request.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
       box->setIcon(IconOf(request.type));
       box->setStandardButtons(ButtonsOf(request.type));
+      if (DrawnFrame::Wanted()) {
+        new DrawnFrame(box.get());
+        box->setContentsMargins(DrawnFrame::Margins());
+      }
       dialog_ = std::move(box);
     }
     dialog_->setWindowTitle(ToQString(request.caption));

@@ -51,9 +51,45 @@ int KeyOfQt(int qtKey);
 Qt::KeyboardModifiers QtModifiersOf(int modifiers);
 int ModifiersOfQt(Qt::KeyboardModifiers modifiers);
 
-// The frame around a window's client area: the window system's, or where it reports none,
-// the frame of a tool window (3 px, with a 22 px title bar).
+// The frame around a window's client area, as the rules count it in the outer size: the one
+// the window system declares, else a tool window's (3 px, with a 22 px title bar), which is
+// also the one a window draws itself (DrawnFrame).
 QMargins FrameOf(const QWidget* window);
+
+// The tool window's frame, drawn by the window itself around its client area where the window
+// system leaves frames to programs: a 3 px border and a 19 px title bar with the caption (in
+// colour while the window has the keyboard) and a close box. Dragging the title bar moves the
+// window; the close box asks the window to close. The window's client area is inset by the
+// frame's Margins; nothing of a child may cover the frame, so that the frame takes the
+// presses on it.
+class DrawnFrame : public QObject {
+  Q_OBJECT
+
+ public:
+  static bool Wanted();  // on this window system
+  static QMargins Margins();
+  explicit DrawnFrame(QWidget* window);                // owned by the window
+  static const DrawnFrame* Of(const QWidget* window);  // nullptr: the window system's frame
+  bool OnFrame(QPointF at) const;                      // in window coordinates
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QRect CloseBox() const;
+  QRect TitleBar() const;
+  bool Mouse(QMouseEvent* event);
+  void SetCloseDown(bool down);
+  void Paint();
+
+  QWidget* window_;
+  bool closePressed_ = false;
+  bool closeDown_ = false;
+};
+
+// Places a control in its parent: where the parent is a window that draws its frame, inside
+// its client area, cut at the client area's edges.
+void PlaceControl(QWidget* control, const Rect& bounds);
 
 // The control a widget draws, or nullptr.
 TControl* ControlOf(const QObject* widget);
@@ -75,7 +111,7 @@ class ControlWidget : public Base, public Native {
     this->setAttribute(Qt::WA_TransparentForMouseEvents, pointer == Pointer::ToWindow);
     if (pointer == Pointer::Own) this->setAttribute(Qt::WA_NoMousePropagation);
   }
-  void SetBounds(const Rect& b) override { this->setGeometry(b.left, b.top, b.width, b.height); }
+  void SetBounds(const Rect& b) override { PlaceControl(this, b); }
   void SetVisible(bool visible) override { this->setVisible(visible); }
   void SetEnabled(bool enabled) override {
     this->setEnabled(enabled);
@@ -168,6 +204,11 @@ class FormWidget : public QWidget, public NativeWindow {
   FormWidget(TForm& form, WindowInput& input, const String& caption);
   bool InputEnabled() const { return inputEnabled_; }
   WindowInput& Input() const { return input_; }
+  // The client area's top-left corner in the window, and the size the rules gave it.
+  QPoint ClientOrigin() const;
+  QSize ClientSize() const { return client_; }
+  // Whether the frame the window draws itself takes a press there (window coordinates).
+  bool OnDrawnFrame(QPointF at) const { return frame_ != nullptr && frame_->OnFrame(at); }
 
   void SetBounds(const Rect& b) override { SetClientSize(b.width, b.height); }
   void SetVisible(bool visible) override { visible ? Show() : Hide(); }
@@ -176,7 +217,7 @@ class FormWidget : public QWidget, public NativeWindow {
   void Repaint() override { update(); }
   void StateChanged() override;
   void SetCaption(const String& caption) override { setWindowTitle(ToQString(caption)); }
-  void SetClientSize(int width, int height) override { setFixedSize(width, height); }
+  void SetClientSize(int width, int height) override;
   Margins Frame() const override;
   Rect Screen() const override;
   void Move(int left, int top) override { move(left, top); }
@@ -201,8 +242,12 @@ class FormWidget : public QWidget, public NativeWindow {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  QPoint ClientPoint(const QMouseEvent* event) const;
+
   WindowInput& input_;
   bool inputEnabled_ = true;
+  DrawnFrame* frame_ = nullptr;  // where the window draws its own
+  QSize client_;
 };
 
 // Whether the control draws its focus: it has it, and the player moved it with the keys.

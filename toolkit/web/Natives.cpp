@@ -33,6 +33,7 @@ EM_JS(void, tk_set_inert, (int id, int inert), { Module.toolkit.setInert(id, !!i
 EM_JS(void, tk_show_focus, (int id, int shown), { Module.toolkit.showFocus(id, !!shown); });
 EM_JS(void, tk_focus, (int window, int id), { Module.toolkit.focus(window, id); });
 EM_JS(void, tk_clear_focus, (int window), { Module.toolkit.clearFocus(window); });
+EM_JS(int, tk_focus_id, (int window), { return Module.toolkit.el(window).focusId; });
 EM_JS(void, tk_set_cursor, (int id, int hand), { Module.toolkit.setCursor(id, !!hand); });
 EM_JS(void, tk_remove, (int id), { Module.toolkit.remove(id); });
 EM_JS(void, tk_set_bounds, (int id, int l, int t, int w, int h), { Module.toolkit.setBounds(id, l, t, w, h); });
@@ -217,7 +218,10 @@ class Window : public NativeWindow {
     tk_show(id_);
     PaintPictures();
   }
+  // Only a window shown is hidden: the others are hidden already, or drawn by the page for
+  // the program to show as its first window.
   void Hide() override {
+    if (!visible_) return;
     visible_ = false;
     tk_hide(id_);
   }
@@ -632,7 +636,10 @@ void Handle(const Event& e) {
       input.Activated();
       return;
     case Focus:
-      window->FocusedByPage(Find(e[2]));
+      // The page's news of its focus counts while it is still the page's focus: when the
+      // program hides or disables the control with the focus, the page tells that the focus
+      // is gone, and by the time that is read the rules have moved it on to the next control.
+      if (tk_focus_id(window->Id()) == e[2]) window->FocusedByPage(Find(e[2]));
       return;
     case Moved:
       window->MovedByPage(e[2], e[3]);

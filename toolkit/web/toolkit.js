@@ -43,22 +43,144 @@ var Toolkit = (Module.toolkit = {
     this.post(event);
   },
   next() {
+    if (this.shown && !this.ready) {
+      // For the benchmark: the program waits for the player with its first window up.
+      this.ready = true;
+      performance.mark("ready");
+    }
     if (this.queue.length) return Promise.resolve(this.queue.shift());
     return new Promise((resolve) => { this.wake = () => resolve(this.queue.shift()); });
   },
 
   // ---- Text ---------------------------------------------------------------------------
-  measure(text) {
-    if (!this.context) {
-      this.context = document.createElement("canvas").getContext("2d");
-      this.context.font = this.font;
+  // The rules measure a line of the window font by the font's own advances and kerning at its
+  // size (Module.toolkit.faces, which the build writes from the faces the page loads), adding
+  // them up as Chromium lays the text out: the same in every browser, so that the rules wrap
+  // the same lines and size the same labels and boxes in each. (Firefox keeps each letter's
+  // advance in 60ths of a pixel, a fifth of a pixel off at most on the game's lines;
+  // WebKitGTK rounds each to a whole pixel.) As the browsers shape a line in runs of one
+  // script, two letters kern only within one: a letter of no script of its own (a space, a
+  // digit, punctuation) goes with the letters before it, at the line's start with those after
+  // it (paired brackets aside, which the browsers match up).
+  SIZE: 11,  // CSS pixels of the window font
+  face(bold) {
+    const name = bold ? "bold" : "normal";
+    this.faceCache = this.faceCache || {};
+    if (this.faceCache[name]) return this.faceCache[name];
+    const f = this.faces[name];
+    const advances = new Map(), kerning = new Map(), scripts = new Map();
+    [...f.letters].forEach((c, i) => advances.set(c.codePointAt(0), f.advances[i]));
+    for (const script in f.scripts) {
+      for (const c of f.scripts[script]) scripts.set(c.codePointAt(0), script);
     }
-    return Math.ceil(this.context.measureText(text).width);
+    for (const amount in f.kerning) {
+      const pairs = f.kerning[amount];
+      for (let i = 0; i < pairs.length; i += 2) {
+        kerning.set(pairs.charCodeAt(i) * 0x110000 + pairs.charCodeAt(i + 1), +amount);
+      }
+    }
+    return (this.faceCache[name] =
+              { f, advances, kerning, scripts, pixels: this.SIZE / f.unitsPerEm });
   },
+  // A line's width in CSS pixels, not rounded.
+  width(text, bold) {
+    const face = this.face(bold);
+    const codes = [...text].map((c) => c.codePointAt(0));
+    let script = codes.map((c) => face.scripts.get(c)).find((s) => s !== undefined);
+    let units = 0, last = -1, lastScript;
+    for (const code of codes) {
+      script = face.scripts.get(code) || script;
+      const advance = face.advances.get(code);
+      units += advance === undefined ? face.f.missing : advance;
+      if (last >= 0 && script === lastScript) {
+        units += face.kerning.get(last * 0x110000 + code) || 0;
+      }
+      last = code;
+      lastScript = script;
+    }
+    return units * face.pixels;
+  },
+  measure(text) { return Math.ceil(this.width(text, false)); },
+  // The font's own line, ascent and descent.
   pitch() {
-    this.measure("");
-    const m = this.context.measureText("Ay");
-    return Math.round(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+    const face = this.face(false);
+    return Math.round((face.f.ascent + face.f.descent) * face.pixels);
+  },
+  // Each line the page draws in the window font ends where the rules measured it. Where the
+  // browser lays the font out otherwise, the line's letter-spacing makes up the difference,
+  // spread over its letters: WebKitGTK rounds every advance to a whole pixel (FreeType's
+  // hinting, which a page cannot turn off), so that its lines came out 2 to 5 pixels shorter
+  // or longer. Where the browser lays it out as measured (Chromium, Firefox), nothing is set.
+  fitLine(e, text, bold) {
+    if (this.otherwise === undefined && this.faceIn(false)) this.laysOutOtherwise();
+    if (this.otherwise === false) return;
+    if (this.otherwise === undefined || !this.faceIn(bold)) {
+      this.unfitted.push([e, text, bold]);
+      this.watchFaces();
+      return;
+    }
+    const letters = [...text].length;
+    const off = letters ? this.width(text, bold) - this.laidWidth(text, bold) : 0;
+    e.style.letterSpacing = off ? off / letters + "px" : "";
+  },
+  // Whether a face of the window font has come: before the page's style has, the browser
+  // knows of none, and tells that none needs loading.
+  faceIn(bold) {
+    for (const face of document.fonts) {
+      if (face.family.replace(/"/g, "") === "Zulmara" && face.status === "loaded" &&
+          /^(bold|700)$/.test(face.weight) === !!bold) return true;
+    }
+    return false;
+  },
+  // Lines drawn before their face came, fitted once it is in: looked at again, less and less
+  // often, as no event of the browser's tells of a face that came before the page's style did.
+  unfitted: [],
+  facesAwaited: 50,  // milliseconds to the next look
+  watchFaces() {
+    if (this.facesWatched) return;
+    this.facesWatched = setTimeout(() => {
+      this.facesWatched = 0;
+      this.facesAwaited = Math.min(2 * this.facesAwaited, 1000);
+      const lines = this.unfitted;
+      this.unfitted = [];
+      for (const l of lines) {
+        if (l[0].isConnected && l[0].textContent === l[1]) this.fitLine(l[0], l[1], l[2]);
+      }
+    }, this.facesAwaited);
+  },
+  // Each line of the window font in a window the page drew before the program came (its
+  // caption, its labels' lines, buttons, group boxes' captions), fitted as the program's are.
+  fitLines(win) {
+    for (const e of win.querySelectorAll(".caption, .label > div, .button, legend")) {
+      this.fitLine(e, e.textContent, e.classList.contains("caption"));
+    }
+  },
+  // The browser's own width of a line in the page's font, laid out apart.
+  laidWidth(text, bold) {
+    if (!this.ruler) {
+      this.ruler = document.createElement("span");
+      this.ruler.setAttribute("aria-hidden", "true");
+      this.ruler.style.cssText = "position: fixed; left: 0; top: 0; visibility: hidden; " +
+                                 "white-space: pre; pointer-events: none";
+      document.body.append(this.ruler);
+    }
+    this.ruler.style.fontWeight = bold ? "bold" : "normal";
+    this.ruler.textContent = text;
+    const width = this.ruler.getBoundingClientRect().width;
+    this.ruler.textContent = "";
+    return width;
+  },
+  // Whether the browser lays a letter out wider or narrower than the font has it, by more
+  // than Firefox's 60ths of a pixel: told once the font is in, from its letters in the page's
+  // canvas, which lays them out as the page does.
+  laysOutOtherwise() {
+    if (this.otherwise === undefined) {
+      const g = document.createElement("canvas").getContext("2d");
+      g.font = this.font;
+      this.otherwise = [...this.faces.normal.letters].some(
+        (c) => Math.abs(g.measureText(c).width - this.width(c, false)) > 0.05);
+    }
+    return this.otherwise;
   },
 
   // ---- Fitting the screen -------------------------------------------------------------
@@ -183,6 +305,8 @@ var Toolkit = (Module.toolkit = {
   // ---- Windows ------------------------------------------------------------------------
   desktop() { return document.getElementById("desktop"); },
   newWindow(caption, closeLabel) {
+    const drawn = this.claim("div", "win", null, caption);
+    if (drawn) return drawn;
     const win = document.createElement("div");
     win.className = "win";
     win.setAttribute("role", "dialog");
@@ -193,23 +317,39 @@ var Toolkit = (Module.toolkit = {
     const text = document.createElement("span");
     text.className = "caption";
     text.textContent = caption;
+    this.fitLine(text, caption, true);
     text.id = "caption-" + (this.elements.length);
     win.setAttribute("aria-labelledby", text.id);
-    const close = document.createElement("button");
-    close.className = "close";
-    close.tabIndex = -1;
-    close.setAttribute("aria-label", closeLabel);
+    const close = this.newCloseBox(closeLabel);
     title.append(text, close);
     const client = document.createElement("div");
     client.className = "client";
     win.append(title, client);
-    win.client = client;
-    win.caption = text;
-    win.focusId = 0;
     const id = this.add(win);
-    win.toolkitId = id;
     this.desktop().append(win);
-
+    this.wire(win, id);
+    return id;
+  },
+  // A window's own properties and listeners, on the window the program made or on the one
+  // the page drew for it.
+  // The close box of a window or a box: a cross of whole pixels in the page's own markup,
+  // which comes with the first frame, where a style's picture may be decoded a frame later.
+  newCloseBox(label) {
+    const close = document.createElement("button");
+    close.className = "close";
+    close.tabIndex = -1;
+    close.setAttribute("aria-label", label);
+    close.innerHTML = '<svg width="8" height="7" aria-hidden="true"><path d="M0 0h2v1H0zM6 ' +
+      "0h2v1H6zM1 1h2v1H1zM5 1h2v1H5zM2 2h4v1H2zM3 3h2v1H3zM2 4h4v1H2zM1 5h2v1H1zM5 5h2v1H5zM0 " +
+      '6h2v1H0zM6 6h2v1H6z"/></svg>';
+    return close;
+  },
+  wireWindow(win, id) {
+    const title = win.querySelector(".title"), close = title.querySelector(".close");
+    const client = win.querySelector(".client");
+    win.client = client;
+    win.caption = title.querySelector(".caption");
+    win.focusId = win.focusId || 0;
     close.addEventListener("click", () => this.post([this.CLOSE, id]));
     title.addEventListener("mousedown", (e) => e.preventDefault());
     // The player drags a window by its title bar, as on a desktop; never above the page.
@@ -219,6 +359,7 @@ var Toolkit = (Module.toolkit = {
       const from = [e.clientX, e.clientY, parseInt(win.style.left) || 0,
                     parseInt(win.style.top) || 0];
       const drag = (m) => {
+        if ((m.buttons & 1) === 0) return drop();  // let go where the title bar did not hear it
         let left = Math.round(from[2] + (m.clientX - from[0]) / this.scale);
         let top = Math.max(0, Math.round(from[3] + (m.clientY - from[1]) / this.scale));
         if (this.fitted) [left, top] = this.onScreen(win, left, top);
@@ -227,12 +368,13 @@ var Toolkit = (Module.toolkit = {
         this.post([this.MOVED, id, left, top]);
         this.fit();
       };
+      const ends = ["pointerup", "pointercancel", "lostpointercapture"];
       const drop = () => {
         title.removeEventListener("pointermove", drag);
-        title.removeEventListener("pointerup", drop);
+        for (const end of ends) title.removeEventListener(end, drop);
       };
       title.addEventListener("pointermove", drag);
-      title.addEventListener("pointerup", drop);
+      for (const end of ends) title.addEventListener(end, drop);
     });
     // A press anywhere on a window brings it to the front with the keyboard, its focus
     // where it was.
@@ -240,14 +382,15 @@ var Toolkit = (Module.toolkit = {
       this.front(win);
       if (!win.contains(document.activeElement)) this.takeKeyboard(win);
     });
+    this.watchTaps();
     const at = (e) => {
       const r = client.getBoundingClientRect();
       return [Math.floor((e.clientX - r.left) / this.scale),
               Math.floor((e.clientY - r.top) / this.scale)];
     };
     // What the window draws itself lets the pointer through to it; its own controls
-    // (buttons, the memo) take their presses.
-    const own = (e) => e.target !== client && e.target.closest("button, textarea");
+    // (buttons, the memo and its scroll bar) take their presses.
+    const own = (e) => e.target !== client && e.target.closest("button, .memo");
     client.addEventListener("pointerdown", (e) => {
       if (e.button === 0 && !own(e)) client.setPointerCapture(e.pointerId);
     });
@@ -255,7 +398,8 @@ var Toolkit = (Module.toolkit = {
       if (e.button !== 0 || own(e)) return;
       e.preventDefault();  // the focus stays where it is
       if (!win.contains(document.activeElement)) this.takeKeyboard(win);
-      this.post([e.detail > 1 && e.detail % 2 === 0 ? this.DOUBLE : this.PRESS, id, ...at(e)]);
+      const clicks = this.clicks(e);
+      this.post([clicks > 1 && clicks % 2 === 0 ? this.DOUBLE : this.PRESS, id, ...at(e)]);
     });
     client.addEventListener("mouseup", (e) => {
       if (e.button === 0 && !own(e)) this.post([this.RELEASE, id, ...at(e)]);
@@ -289,8 +433,36 @@ var Toolkit = (Module.toolkit = {
         this.post([this.FOCUS, id, control]);
       }
     });
-    return id;
   },
+  // A finger's taps count as the mouse's clicks do, a second tap soon after the first and near
+  // it making a double click. The browsers do not all tell (Chromium counts a double tap in the
+  // click's detail, Firefox gives every tap a detail of 1), so the page counts a finger's taps
+  // itself, by Chromium's measures: the next tap within 400 ms of the last one's lift and 50
+  // CSS pixels of it counts on. The mouse's clicks the browser counts.
+  DOUBLE_TAP: [400, 50],
+  watchTaps() {
+    if (this.tapping !== undefined) return;
+    this.tapping = null;  // the finger's tap under way, or its last: count, where, lifted, clicked
+    addEventListener("pointerdown", (e) => {
+      const last = this.tapping;
+      if (e.pointerType !== "touch" || !e.isPrimary) {
+        this.tapping = null;
+        return;
+      }
+      const on = !!last && last.clicked && e.timeStamp - last.lifted <= this.DOUBLE_TAP[0] &&
+                 Math.hypot(e.clientX - last.x, e.clientY - last.y) <= this.DOUBLE_TAP[1];
+      this.tapping = { count: on ? last.count + 1 : 1, x: e.clientX, y: e.clientY };
+    }, true);
+    addEventListener("pointerup", (e) => {
+      if (this.tapping && e.pointerType === "touch") this.tapping.lifted = e.timeStamp;
+    }, true);
+    // A tap is a click once the browser makes one of it (a swipe is none).
+    addEventListener("mousedown", () => {
+      if (this.tapping) this.tapping.clicked = true;
+    }, true);
+  },
+  // The press's place in a run of clicks: 2 for the second of a double click.
+  clicks(e) { return this.tapping ? this.tapping.count : e.detail; },
   keyCode(e) {
     if (e.key === "Enter" && e.code === "NumpadEnter") return this.keys["NumpadEnter"];
     if (e.key in this.keys) return this.keys[e.key];
@@ -303,7 +475,11 @@ var Toolkit = (Module.toolkit = {
       this.fit();
     }
   },
-  setCaption(id, caption) { this.el(id).caption.textContent = caption; },
+  setCaption(id, caption) {
+    const text = this.el(id).caption;
+    text.textContent = caption;
+    this.fitLine(text, caption, true);
+  },
   setClientSize(id, width, height) {
     const c = this.el(id).client;
     c.style.width = width + "px";
@@ -334,6 +510,7 @@ var Toolkit = (Module.toolkit = {
       });
     }
     win.hidden = false;
+    this.fitScrollBars(win);
     this.front(win);
     this.fit();  // shown again while in front already
     this.takeKeyboard(win);
@@ -400,13 +577,30 @@ var Toolkit = (Module.toolkit = {
 
   // ---- Controls -----------------------------------------------------------------------
   newControl(parentId, tag, className) {
+    const parent = this.el(parentId);
+    const inside = parent.client || parent.inside || parent;
+    const drawn = this.claim(tag, "control " + className, inside);
+    if (drawn) return drawn;
     const e = document.createElement(tag);
     e.className = "control " + className;
-    const parent = this.el(parentId);
-    (parent.client || parent.inside || parent).append(e);
+    inside.append(e);
     const id = this.add(e);
-    e.toolkitId = id;
+    this.wire(e, id);
     return id;
+  },
+  // What the toolkit keeps on an element of its own, on those it made and on those the page
+  // drew for it.
+  wire(e, id) {
+    e.toolkitId = id;
+    const kind = e.classList;
+    if (kind.contains("win")) this.wireWindow(e, id);
+    else if (kind.contains("button")) {
+      e.addEventListener("click", () => this.post([this.BUTTON, id]));
+    } else if (kind.contains("groupbox")) {
+      e.legend = e.querySelector("legend");
+      e.inside = e.querySelector(".inside");
+    } else if (kind.contains("progress")) e.fill = e.firstElementChild;
+    else if (kind.contains("memo") && e.querySelector("textarea")) this.wireMemo(e, id);
   },
   setBounds(id, left, top, width, height) {
     const s = this.el(id).style;
@@ -419,11 +613,13 @@ var Toolkit = (Module.toolkit = {
     const e = this.el(id);
     e.hidden = !visible;
     if (!visible && e.contains(document.activeElement)) this.focusLost(e);
+    if (visible) this.fitScrollBars(e);
   },
   setEnabled(id, enabled) {
     const e = this.el(id);
     const had = e.contains(document.activeElement);
-    if ("disabled" in e && e.tagName !== "FIELDSET") e.disabled = !enabled;
+    const control = e.field || e;
+    if ("disabled" in control && control.tagName !== "FIELDSET") control.disabled = !enabled;
     e.classList.toggle("disabled", !enabled);
     e.setAttribute("aria-disabled", String(!enabled));
     if (had && !enabled) this.focusLost(e);
@@ -437,6 +633,7 @@ var Toolkit = (Module.toolkit = {
     e.replaceChildren(...text.split("\n").map((line) => {
       const l = document.createElement("div");
       l.textContent = line;
+      this.fitLine(l, line);
       return l;
     }));
     if (e.getAttribute("role") === "link") e.setAttribute("aria-label", text.replace(/\n/g, " "));
@@ -455,46 +652,173 @@ var Toolkit = (Module.toolkit = {
   },
   newButton(parentId) {
     const id = this.newControl(parentId, "button", "button");
-    const b = this.el(id);
-    b.tabIndex = -1;
-    b.addEventListener("click", () => this.post([this.BUTTON, id]));
+    this.el(id).tabIndex = -1;
     return id;
   },
   newGroupBox(parentId) {
     const id = this.newControl(parentId, "fieldset", "groupbox");
     const box = this.el(id);
-    box.legend = document.createElement("legend");
-    box.inside = document.createElement("div");
-    box.inside.className = "inside";
-    box.append(box.legend, box.inside);
+    if (!box.legend) {
+      const inside = document.createElement("div");
+      inside.className = "inside";
+      box.append(document.createElement("legend"), inside);
+      this.wire(box, id);
+    }
     return id;
   },
   setText(id, text) {
     const e = this.el(id);
-    if (e.legend) e.legend.textContent = text;
-    else if (e.tagName === "TEXTAREA") { e.value = text; e.scrollTop = 0; }
-    else e.textContent = text;
+    if (e.legend) {
+      e.legend.textContent = text;
+      this.fitLine(e.legend, text);
+    } else if (e.field) {
+      e.field.value = text;
+      e.field.scrollTop = 0;
+      if (e.bar) e.bar.update();
+    } else {
+      e.textContent = text;
+      this.fitLine(e, text);
+    }
   },
   text(id) {
     const e = this.el(id);
-    return e.legend ? e.legend.textContent : e.tagName === "TEXTAREA" ? e.value : e.textContent;
+    return e.legend ? e.legend.textContent : e.field ? e.field.value : e.textContent;
   },
+  // The memo: its text in a text area of the page, in a frame with the scroll bar beside it.
   newMemo(parentId, readOnly, scrollBar) {
-    const id = this.newControl(parentId, "textarea", "memo");
+    const id = this.newControl(parentId, "div", "memo");
     const m = this.el(id);
-    m.readOnly = readOnly;
-    if (readOnly) m.inputMode = "none";  // a phone opens no keyboard for it
-    m.tabIndex = -1;
-    m.spellcheck = false;
-    m.style.overflowY = scrollBar ? "scroll" : "hidden";
+    if (m.field) return id;  // drawn by the page, and taken up by wire
+    const text = document.createElement("textarea");
+    text.readOnly = readOnly;
+    if (readOnly) text.inputMode = "none";  // a phone opens no keyboard for it
+    text.tabIndex = -1;
+    text.spellcheck = false;
+    text.style.overflowY = scrollBar ? "scroll" : "hidden";
+    m.append(text);
+    if (scrollBar) m.classList.add("vertical");
+    this.wire(m, id);
     return id;
+  },
+  wireMemo(m, id) {
+    const text = (m.field = m.querySelector("textarea"));
+    text.toolkitId = id;
+    // A press on its frame or scroll bar leaves the focus where it is, as on a desktop.
+    m.addEventListener("mousedown", (e) => {
+      if (e.target !== text) e.preventDefault();
+    });
+    if (m.classList.contains("vertical")) m.bar = this.newScrollBar(m, text);
+  },
+  // The scroll bars in what was just shown, fitted to their text now rather than at the next
+  // frame (a resize observer's turn), so that what the program does next finds them right.
+  fitScrollBars(e) {
+    for (const memo of [e, ...e.querySelectorAll(".memo")]) if (memo.bar) memo.bar.update();
+  },
+  // A vertical scroll bar drawn by the page, as the desktop's: an arrow scrolls a line, the
+  // track beside the thumb a page, both again and again while held; the thumb follows a drag,
+  // and the wheel over the bar scrolls the text. The text scrolls by the wheel and a finger
+  // as well, and the bar follows it.
+  LINE: 13,           // pixels of a line of the window font
+  REPEAT: [400, 50],  // milliseconds before a held arrow repeats, and between repeats
+  newScrollBar(memo, text) {
+    const part = (className, parent) => {  // the page may have drawn it
+      let e = parent.querySelector(":scope > ." + className.replace(" ", "."));
+      if (!e) {
+        e = document.createElement("div");
+        e.className = className;
+        parent.append(e);
+      }
+      return e;
+    };
+    const bar = part("scroll", memo);
+    bar.setAttribute("aria-hidden", "true");
+    const up = part("arrow up", bar), track = part("track", bar), down = part("arrow down", bar);
+    const thumb = part("thumb", track);
+    const range = () => text.scrollHeight - text.clientHeight;
+    const thumbSize = () =>
+      Math.max(8, Math.round((track.clientHeight * text.clientHeight) / text.scrollHeight));
+    bar.update = () => {
+      const idle = range() <= 0;
+      bar.classList.toggle("idle", idle);
+      if (idle) return;
+      const size = thumbSize();
+      thumb.style.height = size + "px";
+      thumb.style.top = Math.round(((track.clientHeight - size) * text.scrollTop) / range()) + "px";
+    };
+    text.addEventListener("scroll", bar.update);
+    new ResizeObserver(bar.update).observe(text);  // shown, or laid out anew
+
+    let held = null;  // the press being served: what it does, its timer
+    const release = () => {
+      if (!held) return;
+      clearTimeout(held.timer);
+      if (held.part) held.part.classList.remove("pressed");
+      held = null;
+    };
+    // A step now and, while the press is held, again after a while and then often.
+    const repeat = (step, delay) => {
+      if (step() === false) return;
+      held.timer = setTimeout(() => repeat(step, this.REPEAT[1]), delay);
+    };
+    const scrollBy = (pixels) => { text.scrollTop += pixels; };
+    // Taking the mouse's presses itself, the bar is a target that a browser's touch adjustment
+    // keeps a finger on, rather than moving it to the text beside.
+    bar.addEventListener("mousedown", (e) => e.preventDefault());
+    bar.addEventListener("pointerdown", (e) => {
+      if (e.button !== 0 || bar.classList.contains("idle")) return;
+      e.preventDefault();
+      release();
+      try {
+        bar.setPointerCapture(e.pointerId);
+      } catch (error) {}  // a pointer the page no longer tracks: the press still counts
+      held = { y: e.clientY, from: e.clientY, top: text.scrollTop };
+      if (e.target === up || e.target === down) {
+        held.part = e.target;
+        held.part.classList.add("pressed");
+        const sign = e.target === up ? -1 : 1;
+        repeat(() => scrollBy(sign * this.LINE), this.REPEAT[0]);
+      } else if (e.target === thumb) {
+        held.dragging = true;
+      } else {
+        // Page by page towards the pointer, until the thumb is under it.
+        const at = () => (held.y - track.getBoundingClientRect().top) / this.scale;
+        repeat(() => {
+          const top = thumb.offsetTop;
+          if (at() >= top && at() < top + thumb.offsetHeight) return false;
+          scrollBy((at() < top ? -1 : 1) * text.clientHeight);
+        }, this.REPEAT[0]);
+      }
+    });
+    bar.addEventListener("pointermove", (e) => {
+      if (!held) return;
+      if ((e.buttons & 1) === 0) {  // let go where the bar did not hear it
+        release();
+        return;
+      }
+      held.y = e.clientY;
+      if (!held.dragging) return;
+      const room = track.clientHeight - thumb.offsetHeight;
+      const moved = (e.clientY - held.from) / this.scale;
+      if (room > 0) text.scrollTop = held.top + (moved * range()) / room;
+    });
+    for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) {
+      bar.addEventListener(end, release);
+    }
+    bar.addEventListener("wheel", (e) => {
+      e.preventDefault();
+      const unit = [1, this.LINE, text.clientHeight][e.deltaMode] || 1;
+      scrollBy(e.deltaY * unit);
+    }, { passive: false });
+    return bar;
   },
   newProgressBar(parentId) {
     const id = this.newControl(parentId, "div", "progress");
     const bar = this.el(id);
     bar.setAttribute("role", "progressbar");
-    bar.fill = document.createElement("div");
-    bar.append(bar.fill);
+    if (!bar.fill) {
+      bar.append(document.createElement("div"));
+      this.wire(bar, id);
+    }
     return id;
   },
   setRange(id, min, max, position) {
@@ -572,16 +896,14 @@ var Toolkit = (Module.toolkit = {
     const captionText = document.createElement("span");
     captionText.className = "caption";
     captionText.textContent = caption;
+    this.fitLine(captionText, caption, true);
     captionText.id = "caption-box-" + this.elements.length;
     box.setAttribute("aria-labelledby", captionText.id);
     title.append(captionText);
     const id = this.add(box);
     const answer = (result) => this.post([this.ANSWER, id, result]);
     if (closeBox) {
-      const close = document.createElement("button");
-      close.className = "close";
-      close.tabIndex = -1;
-      close.setAttribute("aria-label", closeLabel);
+      const close = this.newCloseBox(closeLabel);
       close.addEventListener("click", () => answer(escape));
       title.append(close);
     }
@@ -589,13 +911,22 @@ var Toolkit = (Module.toolkit = {
     message.className = "message" + (icon ? " " + icon : "");
     message.id = "message-box-" + id;
     box.setAttribute("aria-describedby", message.id);
-    message.textContent = text;
+    // Line by line, each fitted to its measure.
+    text.split("\n").forEach((line, i) => {
+      if (i) message.append("\n");
+      const l = document.createElement("span");
+      l.textContent = line;
+      this.fitLine(l, line);
+      message.append(l);
+    });
     const row = document.createElement("div");
     row.className = "buttons";
     for (const button of buttons) {
       const label = button[0], result = button[1];  // no destructuring: Emscripten's minifier
       const b = document.createElement("button");
+      b.className = "button";
       b.textContent = label;
+      this.fitLine(b, label);
       b.result = result;  // for the tests' driver, which answers by result
       b.addEventListener("click", () => answer(result));
       if (result === defaultButton) b.autofocus = true;
@@ -611,6 +942,7 @@ var Toolkit = (Module.toolkit = {
       if (escape) answer(escape);
     });
     box.addEventListener("keydown", (e) => {
+      box.classList.add("keys");  // its focus shows from now on
       if (e.key === "Escape" && !modal) {
         e.preventDefault();
         if (escape) answer(escape);
@@ -622,12 +954,22 @@ var Toolkit = (Module.toolkit = {
   },
   showBox(id) {
     const box = this.el(id);
+    this.watchKeys();
+    box.classList.toggle("keys", this.byKeys);  // opened by a key: its focus shows
     box.style.zIndex = ++this.top + 1000;
     if (box.modal) box.showModal();
     else box.show();
     this.fitBox(box);
     const b = box.querySelector("button[autofocus]");
     if (b) b.focus();
+  },
+  // Whether the player's last input was a key rather than a press.
+  byKeys: false,
+  watchKeys() {
+    if (this.watchingKeys) return;
+    this.watchingKeys = true;
+    addEventListener("keydown", () => { this.byKeys = true; }, true);
+    addEventListener("pointerdown", () => { this.byKeys = false; }, true);
   },
   closeBox(id) {
     const box = this.el(id);
@@ -658,6 +1000,62 @@ var Toolkit = (Module.toolkit = {
   },
 
   // ---- The page -----------------------------------------------------------------------
+  // The program's first window, drawn by the page before the program has come: the build
+  // made its elements as the program makes them (packaging/web/first_window.py), `ids` being
+  // the numbers the program gives them, in the order they stand in the page, and `keys` its
+  // names of the keys, `focus` the control it focuses. Once the page is parsed (its style may
+  // not have come yet: it holds up the first frame) what the player does to them is queued
+  // for the program as ever; in the first frame, before it is drawn, they are placed as the
+  // rules place a window first shown, fitted to the screen and given the keyboard. (Placed as
+  // soon as the style had come instead, the window came no sooner.) The program takes them
+  // over as it makes its first window (claim).
+  draw(ids, keys, focus) {
+    const found = document.querySelectorAll("#desktop .win, #desktop .control");
+    if (found.length !== ids.length) return;  // not this page's drawing
+    this.keys = keys;
+    ids.forEach((id, i) => { this.elements[id] = found[i]; });
+    this.drawn = ids.length;
+    this.claimed = 0;
+    ids.forEach((id) => this.wire(this.elements[id], id));
+    const win = found[0];
+    this.fitLines(win);
+    win.focusId = focus;
+    this.top = +win.style.zIndex;
+    requestAnimationFrame(() => {
+      win.hidden = false;
+      const [vw, vh] = this.view();
+      win.style.left = Math.max(0, Math.trunc((vw - win.offsetWidth) / 2)) + "px";
+      win.style.top = Math.max(0, Math.trunc((vh - win.offsetHeight) / 2)) + "px";
+      this.fitNow();
+      this.takeKeyboard(win);
+      performance.mark("drawn");  // for the benchmark
+    });
+  },
+  // The element the page drew for what the program makes next, where it drew one and it is
+  // what the program asks for; else the page's drawing goes, with what the player did to it.
+  claim(tag, className, parent, caption) {
+    if (this.claimed === this.drawn) return 0;
+    const id = this.claimed + 1, e = this.elements[id];
+    if (e.tagName === tag.toUpperCase() &&
+        className.split(" ").every((c) => e.classList.contains(c)) &&
+        (parent ? e.parentNode === parent : e.caption.textContent === caption)) {
+      this.claimed = id;
+      return id;
+    }
+    console.warn("the page's first window is not the program's: the program draws its own");
+    this.undraw();
+    return 0;
+  },
+  // The page's drawing, but what the program has taken over, goes; what the player did to it
+  // meanwhile (the program has not run yet) goes with it.
+  undraw() {
+    for (let id = this.claimed + 1; id <= this.drawn; id++) this.remove(id);
+    this.elements.length = this.claimed + 1;
+    this.queue = [];
+    this.drawn = this.claimed;
+  },
+  drawn: 0,
+  claimed: 0,
   // The program's module, compiled as its bytes come: started by the page where it can
   // (Module.compiling, index.html), before this script has come; a host that does not say
   // application/wasm gets the bytes compiled once they are in.
@@ -716,7 +1114,8 @@ var Toolkit = (Module.toolkit = {
     this.elements = [null];
     this.queue = [];
     this.active = null;
-    this.shown = false;
+    this.shown = this.ready = false;
+    this.drawn = this.claimed = 0;
     this.later = [];
     this.fitNow();
   },

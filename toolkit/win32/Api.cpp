@@ -444,17 +444,9 @@ LRESULT Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (events_.close) events_.close();
       return 0;  // the rules decide: hide, or end the program
     case WM_ACTIVATE: {
-      // The window takes the keyboard back to where it was when it was left, then the rules
-      // look at where that is.
-      if (LOWORD(wparam) == WA_INACTIVE) {
-        const HWND focus = GetFocus();
-        lastFocus_ = focus != nullptr && IsChild(hwnd_, focus) ? focus : nullptr;
-        break;
-      }
+      // The system gives the window the keyboard; the rules then put it where their focus is.
+      if (LOWORD(wparam) == WA_INACTIVE) break;
       const LRESULT result = DefWindowProcW(hwnd_, message, wparam, lparam);
-      if (lastFocus_ != nullptr && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_)) {
-        SetFocus(lastFocus_);
-      }
       if (events_.activated) events_.activated();
       return result;
     }
@@ -534,18 +526,20 @@ DWORD StyleOf(Control::Kind kind) {
 }  // namespace
 
 Control::Control(Window& window, HWND parent, Kind kind, std::string_view text,
-                 std::function<void()> clicked)
-    : window_(window), kind_(kind), clicked_(std::move(clicked)) {
+                 std::function<void()> clicked, std::function<void()> focused)
+    : window_(window), kind_(kind), clicked_(std::move(clicked)), focused_(std::move(focused)) {
   CommonControls();
   hwnd_ =
       CreateWindowExW(kind == Memo ? WS_EX_CLIENTEDGE : 0, ClassOf(kind), Utf16(text).c_str(),
                       WS_CHILD | StyleOf(kind), 0, 0, 0, 0, parent, nullptr, Instance(), nullptr);
   SendMessageW(hwnd_, WM_SETFONT, WPARAM(WindowFont::At(window.Dpi())), FALSE);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, LONG_PTR(this));
-  // Only a group box takes the window's help. By its window procedure: the common controls'
-  // SetWindowSubclass finds its subclass through a window property at every message, which
-  // under Wine is a request to its server each time.
-  if (kind == GroupBox) {
+  // A group box takes the window's help; a button and the memo tell when they take the
+  // keyboard. By the window procedure: the common controls' SetWindowSubclass finds its
+  // subclass through a window property at every message, which under Wine is a request to its
+  // server each time.
+  if (kind != Button && kind != Memo) focused_ = nullptr;
+  if (kind == GroupBox || focused_) {
     system_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::Proc)));
   }
@@ -592,9 +586,13 @@ void Control::Clicked() {
   if (clicked_) clicked_();
 }
 
-// A group box's.
 LRESULT CALLBACK Control::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (control->kind_ != GroupBox) {
+    const LRESULT result = CallWindowProcW(control->system_, hwnd, message, wparam, lparam);
+    if (message == WM_SETFOCUS) control->focused_();
+    return result;
+  }
   switch (message) {
     case WM_NCHITTEST:
       // A group box is a frame: a press inside it is its window's, which tells what lies there.

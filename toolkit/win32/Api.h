@@ -143,7 +143,6 @@ class Window {
   WindowEvents events_;
   int clientWidth_, clientHeight_;
   bool shownBefore_ = false;
-  HWND lastFocus_ = nullptr;  // what had the keyboard when the window was last left
 };
 
 // A windowed control of the system's: a push button, a group box, a read-only memo, a
@@ -151,9 +150,10 @@ class Window {
 class Control {
  public:
   enum Kind { Button, GroupBox, Memo, ProgressBar };
-  // `parent`: the window, or a group box's handle.
+  // `parent`: the window, or a group box's handle. `focused`: a button or the memo took the
+  // keyboard (pressed with the mouse, or given it by the program).
   Control(Window& window, HWND parent, Kind kind, std::string_view text,
-          std::function<void()> clicked = nullptr);
+          std::function<void()> clicked = nullptr, std::function<void()> focused = nullptr);
   ~Control();
   Control(const Control&) = delete;
 
@@ -173,8 +173,8 @@ class Control {
   Window& window_;
   Kind kind_;
   HWND hwnd_ = nullptr;
-  WNDPROC system_ = nullptr;  // the system's procedure of a group box
-  std::function<void()> clicked_;
+  WNDPROC system_ = nullptr;  // the system's procedure, where the control has ours before it
+  std::function<void()> clicked_, focused_;
 };
 
 // Ticks through the event loop every interval once started.

@@ -1,5 +1,7 @@
 // The toolkit's natives and platform on the Windows API.
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 // The toolkit's own words for windows and boxes (HWND, MessageBoxA) are the system's too:
 // this side knows only the seam's.
@@ -71,7 +73,11 @@ class Win32Window : public NativeWindow {
                  .doubleClick = [this](int x, int y) { input_.DoubleClick(x, y); },
                  .handCursor = [this](int x, int y) { return input_.HandAt(x, y); },
                  .close = [this] { input_.CloseBox(); },
-                 .activated = [this] { input_.Activated(); },
+                 .activated =
+                     [this] {
+                       GiveFocus();
+                       input_.Activated();
+                     },
                  .key = [this](UINT key, bool down, bool repeat,
                                bool extended) { return Key(key, down, repeat, extended); },
                  .paint = [this](Canvas& canvas, HWND within) { Paint(canvas, within); },
@@ -100,19 +106,37 @@ class Win32Window : public NativeWindow {
   void Show() override { window_.Show(); }
   void Hide() override { window_.Hide(); }
   bool Visible() const override { return window_.Visible(); }
-  void SetInputEnabled(bool enabled) override { window_.SetInputEnabled(enabled); }
-  void SetTabOrder(const std::vector<NativeControl*>&) override {}  // the rules walk it
-  NativeControl* Focused() const override {
-    const HWND focus = GetFocus();
-    if (focus == window_.Handle()) return focusedLabel_;
-    for (NativeControl* control : controls_) {
-      if (HandleOf(control) == focus) return control;
-    }
-    return nullptr;
+  void SetInputEnabled(bool enabled) override {
+    window_.SetInputEnabled(enabled);
+    if (enabled) GiveFocus();
   }
-  void ClearFocus() override {
-    SetFocusedLabel(nullptr);
-    if (GetFocus() != window_.Handle()) window_.Focus();
+  void SetTabOrder(const std::vector<NativeControl*>&) override {}  // the rules walk it
+  // The window's focus is the rules': the system's follows it, and tells of it only where it
+  // moves it to a control itself (a press on a button or the memo). Where the system takes
+  // the keyboard off a control that is hidden or disabled, the focus stays on it until the
+  // rules move it on; a disabled window, or one in the background, gets it when it can.
+  NativeControl* Focused() const override { return focus_; }
+  void ClearFocus() override { FocusOn(nullptr); }
+  void FocusOn(NativeControl* control) {
+    Took(control);
+    GiveFocus();
+  }
+  // The system gave the control the keyboard.
+  void Took(NativeControl* control) {
+    if (control == focus_) return;
+    NativeControl* was = std::exchange(focus_, control);
+    for (NativeControl* drawn : {was, control}) {  // a label's focus is drawn by the window
+      if (drawn != nullptr && HandleOf(drawn) == nullptr) drawn->Repaint();
+    }
+  }
+  // The keyboard to the focus: a button's or the memo's own window, or the window itself for
+  // a label it draws or for nothing.
+  void GiveFocus() {
+    const HWND window = window_.Handle();
+    if (GetActiveWindow() != window || !IsWindowEnabled(window)) return;
+    HWND target = HandleOf(focus_);
+    if (target == nullptr || !IsWindowVisible(target) || !IsWindowEnabled(target)) target = window;
+    if (GetFocus() != target) SetFocus(target);
   }
   // The system's controls draw their focus by the window's cues, which it keeps hidden until
   // the player moves the focus with the keys; the labels follow the same state.
@@ -121,28 +145,17 @@ class Win32Window : public NativeWindow {
     focusShown_ = shown;
     SendMessageW(window_.Handle(), WM_CHANGEUISTATE,
                  MAKEWPARAM(shown ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS), 0);
-    if (focusedLabel_ != nullptr) focusedLabel_->Repaint();
+    if (focus_ != nullptr && HandleOf(focus_) == nullptr) focus_->Repaint();
   }
   bool FocusShown() const { return focusShown_ == 1; }
 
-  // The controls of the window, for the focus and the drawing.
-  void Add(NativeControl* control) { controls_.push_back(control); }
+  // A control that goes takes the focus with it.
   void Remove(NativeControl* control) {
-    std::erase(controls_, control);
-    if (focusedLabel_ == control) focusedLabel_ = nullptr;
+    if (focus_ == control) focus_ = nullptr;
   }
+  // What the window draws.
   void Add(Drawn* drawn) { drawn_.push_back(drawn); }
   void Remove(Drawn* drawn) { std::erase(drawn_, drawn); }
-  void SetFocusedLabel(NativeControl* label) {
-    NativeControl* was = focusedLabel_;
-    focusedLabel_ = label;
-    if (was != nullptr) was->Repaint();
-    if (label != nullptr) {
-      window_.Focus();
-      label->Repaint();
-    }
-  }
-  NativeControl* FocusedLabel() const { return focusedLabel_; }
 
  private:
   static HWND HandleOf(NativeControl* control);
@@ -170,9 +183,8 @@ class Win32Window : public NativeWindow {
 
   WindowInput& input_;
   win32::Window window_;
-  std::vector<NativeControl*> controls_;
   std::vector<Drawn*> drawn_;
-  NativeControl* focusedLabel_ = nullptr;
+  NativeControl* focus_ = nullptr;
   int focusShown_ = -1;  // not yet told
 };
 
@@ -201,14 +213,12 @@ void Drawn::Invalidate() {
 class Win32Label : public NativeLabel, public Drawn {
  public:
   Win32Label(TControl& control, NativeControl& parent)
-      : Drawn(WindowOf(parent), HandleOfParent(parent), control) {
-    window_.Add(static_cast<NativeControl*>(this));
-  }
+      : Drawn(WindowOf(parent), HandleOfParent(parent), control) {}
   ~Win32Label() override { window_.Remove(static_cast<NativeControl*>(this)); }
   void SetBounds(const Rect& b) override { Place(b); }
   void SetVisible(bool visible) override { Show(visible); }
   void SetEnabled(bool) override {}
-  void Focus(bool) override { window_.SetFocusedLabel(this); }
+  void Focus(bool) override { window_.FocusOn(this); }
   void Repaint() override { Invalidate(); }
   void SetLines(std::vector<String> lines) override { lines_ = std::move(lines); }
   void SetLook(TColor color, bool underline) override {
@@ -224,7 +234,7 @@ class Win32Label : public NativeLabel, public Drawn {
       canvas.Text(bounds_, bounds_.left, top + pitch - descent, line, ColourOf(color_), underline_);
       top += pitch;
     }
-    if (window_.FocusedLabel() == this && window_.FocusShown()) {
+    if (window_.Focused() == this && window_.FocusShown()) {
       canvas.FocusRect(bounds_);
     }
   }
@@ -268,19 +278,15 @@ class Win32Control : public Native {
   Win32Control(NativeControl& parent, win32::Control::Kind kind,
                std::function<void()> clicked = nullptr)
       : window_(WindowOf(parent)),
-        control_(window_.Native(), HandleOfParent(parent), kind, "", std::move(clicked)) {
-    window_.Add(static_cast<NativeControl*>(this));
-  }
+        control_(window_.Native(), HandleOfParent(parent), kind, "", std::move(clicked),
+                 [this] { window_.Took(this); }) {}
   ~Win32Control() override { window_.Remove(static_cast<NativeControl*>(this)); }
   HWND Handle() const { return control_.Handle(); }
   Win32Window& Window() const { return window_; }
   void SetBounds(const Rect& b) override { control_.SetBounds(b); }
   void SetVisible(bool visible) override { control_.SetVisible(visible); }
   void SetEnabled(bool enabled) override { control_.SetEnabled(enabled); }
-  void Focus(bool) override {
-    window_.SetFocusedLabel(nullptr);
-    control_.Focus();
-  }
+  void Focus(bool) override { window_.FocusOn(this); }
   void Repaint() override { InvalidateRect(control_.Handle(), nullptr, TRUE); }
 
  protected:
@@ -319,7 +325,7 @@ std::vector<win32::AccessibleItem> Win32Window::Accessible() const {
     if (auto* label = dynamic_cast<const TLabel*>(&drawn->control_)) {
       item.name = label->Caption;
       item.link = bool(label->OnClick);
-      item.focused = focusedLabel_ == dynamic_cast<const NativeControl*>(drawn);
+      item.focused = focus_ == dynamic_cast<const NativeControl*>(drawn);
     } else if (auto* image = dynamic_cast<const TImage*>(&drawn->control_)) {
       item.name = image->Description;
       item.picture = true;

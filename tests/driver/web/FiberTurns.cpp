@@ -17,11 +17,18 @@ namespace {
 constexpr std::size_t StackBytes = 2 << 20;
 constexpr std::size_t AsyncifyBytes = 1 << 20;
 
+// The tester's stack starts on 16 bytes, as the compiler takes every frame to: it finds some
+// locals by setting a bit of an address rather than adding to it, so that on a stack that
+// malloc put on 8 (all it promises here) they come to lie over other locals of the frame.
+struct alignas(16) StackSlice {
+  char bytes[16];
+};
+
 class FiberTurns : public Turns {
  public:
   void Play(const std::function<void()>& tests, const std::function<void()>& programs) override {
     tests_ = &tests;
-    cStack_ = std::make_unique<char[]>(StackBytes);
+    cStack_ = std::make_unique<StackSlice[]>(StackBytes / sizeof(StackSlice));
     programsData_ = std::make_unique<char[]>(AsyncifyBytes);
     testerData_ = std::make_unique<char[]>(AsyncifyBytes);
     emscripten_fiber_init_from_current_context(&programs_, programsData_.get(), AsyncifyBytes);
@@ -81,7 +88,8 @@ class FiberTurns : public Turns {
   }
 
   emscripten_fiber_t programs_{}, tester_{};
-  std::unique_ptr<char[]> cStack_, programsData_, testerData_;
+  std::unique_ptr<StackSlice[]> cStack_;
+  std::unique_ptr<char[]> programsData_, testerData_;
   const std::function<void()>* tests_ = nullptr;
   bool programsTurn_ = true;
   std::function<void()> job_;

@@ -44,11 +44,14 @@ Module.driver = {
     }
   },
 
-  // A press at a point of a window's client area (design pixels from its top left).
+  // A press at a point of a window's client area (design pixels from its top left), at the
+  // pixel's top left corner, where a player's mouse reports it: the page's hit-testing takes
+  // a point for the screen pixel that starts there, so one further in, at the pixel's middle,
+  // would also reach what begins at the next pixel.
   pressClient(id, x, y, presses) {
     const win = this.win(id);
     const r = win.client.getBoundingClientRect();
-    this.press(win, r.left + x + 0.5, r.top + y + 0.5, presses);
+    this.press(win, r.left + x, r.top + y, presses);
   },
 
   // The middle of an element, pressed.

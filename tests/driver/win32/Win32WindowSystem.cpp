@@ -75,7 +75,24 @@ class Win32WindowSystem : public WindowSystem {
   TControl* Parent(TControl* control) override { return control->Parent(); }
   // Who takes a press is the toolkit's rule.
   TControl* ControlAt(TForm* form, int x, int y) override { return form->ControlAt(x, y); }
-  TControl* Focused(TForm* form) override { return form->Focused(); }
+  // The system's focus, while the window takes the keyboard: a windowed control's own, or the
+  // window's itself, where the label it draws as focused has it. A window that is disabled or
+  // in the background has none: its word then is where it will put the keyboard.
+  TControl* Focused(TForm* form) override {
+    const win32::Handle window = HandleOf(form);
+    if (!win32::Active(window) || !win32::Enabled(window)) return form->Focused();
+    const win32::Handle focus = win32::Focus();
+    if (focus == nullptr) return nullptr;
+    if (focus == window) {
+      TControl* drawn = form->Focused();
+      return drawn != nullptr && HandleOf(drawn) == nullptr ? drawn : nullptr;
+    }
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* control = dynamic_cast<TControl*>(form->Components(i));
+      if (control != nullptr && HandleOf(control) == focus) return control;
+    }
+    return nullptr;
+  }
 
   // The control's part of what the screen shows of its window.
   Image Look(TControl* control) override {

@@ -193,6 +193,9 @@ void Resize(Handle handle, int wider, int taller) {
                outer.bottom - outer.top + taller, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool Active(Handle window) { return GetActiveWindow() == H(window); }
+Handle Focus() { return GetFocus(); }
+
 Place Client(Handle window) {
   const int dpi = Dpi(window);
   RECT client;

@@ -33,6 +33,8 @@ void Activate(Handle window);                       // nullptr: another program'
 void Resize(Handle window, int wider, int taller);  // in screen pixels
 
 // ---- What is on screen ------------------------------------------------------------------
+bool Active(Handle window);  // the window in front, with the keyboard
+Handle Focus();              // the window that has the keyboard, or nullptr
 Place Client(Handle window);
 Place PlaceIn(Handle control, Handle window);  // a windowed control in its window's client area
 Pixels Screen(Handle window);                  // the client area, in screen pixels
