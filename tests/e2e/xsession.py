@@ -262,11 +262,16 @@ class Session:
         self.run("xdotool", "key", name)
 
     def drag(self, x, y, to_x, to_y):
+        # A hand rests a moment after the press and before the release: a program that starts
+        # its own move loop at the press (Wine's title bars) may come to it late on a busy
+        # machine, and would find the button up already.
         self.run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+        time.sleep(0.1)
         steps = 8
         for i in range(1, steps + 1):
             self.run("xdotool", "mousemove", str(x + (to_x - x) * i // steps),
                      str(y + (to_y - y) * i // steps))
+        time.sleep(0.1)
         self.run("xdotool", "mouseup", "1")
 
     def move_window(self, window, x, y):
