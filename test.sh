@@ -12,7 +12,11 @@ for platform in "${platforms[@]}"; do
     *) echo "usage: $0 [linux|windows|web]..." >&2; exit 2 ;;
   esac
 done
-tools/setup.sh game "${platforms[@]}"
+# The Linux program's tests need the game's own packages; the Windows and web builds only
+# the build tools beside their own.
+groups=(build "${platforms[@]}")
+[[ " ${platforms[*]} " != *" linux "* ]] || groups+=(game)
+tools/setup.sh "${groups[@]}"
 
 linux() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
