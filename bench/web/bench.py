@@ -218,9 +218,10 @@ def main():
         os.remove(os.path.join(game_dir, "sw.js"))
     twin_dir = os.path.join(pages, "twin")
     os.makedirs(os.path.join(twin_dir, "fonts"))
-    for f in ("toolkit.css", "fonts/zulmara-sans.woff2", "fonts/zulmara-sans-bold.woff2"):
-        if os.path.exists(os.path.join(args.site, f)):  # a build of before the bold face
-            shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
+    fonts = [os.path.join("fonts", f) for f in os.listdir(os.path.join(args.site, "fonts"))
+             if f.endswith(".woff2")]  # each face, in one file or two
+    for f in ["toolkit.css"] + fonts:
+        shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
     shutil.copy(os.path.join(here, "twin.html"), os.path.join(twin_dir, "index.html"))
     shutil.copy(os.path.join(here, "bare.html"), os.path.join(pages, "bare.html"))
     raw = open(args.raw, "a") if args.raw else None
