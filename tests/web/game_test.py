@@ -338,6 +338,7 @@ class GameTest(Play, unittest.TestCase):
         game.choose("GAME OVER")
         self.assertEqual(game.exit_code(), 0)
         game.screenshot("the-end-by-keys")
+        self.only_the_fonts_first_files(game)
 
 
 def main(doc=__doc__):
