@@ -265,6 +265,7 @@ var Toolkit = (Module.toolkit = {
     // that turning it makes the window larger.
     const turn = document.getElementById("turn-the-phone");
     if (turn) turn.hidden = !(phone && vh > vw && 11 * scale < 10);
+    // The boxes open (they come with the program: natives.js) fit the screen too.
     for (const box of document.querySelectorAll("dialog.box[open]")) this.fitBox(box);
     this.newRatio();
   },
