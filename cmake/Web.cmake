@@ -61,8 +61,7 @@ foreach(file IN LISTS pictures)
                      COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${site}/pictures/${name}"
                      DEPENDS "${file}" VERBATIM)
 endforeach()
-foreach(pair "toolkit/web/toolkit.css;toolkit.css"
-        "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt"
+foreach(pair "assets/icon.png;icon.png" "toolkit/fonts/OFL.txt;fonts/OFL.txt"
         "packaging/web/manifest.webmanifest;manifest.webmanifest"
         "assets/icon-192.png;icons/icon-192.png" "assets/icon-512.png;icons/icon-512.png"
         "assets/icon-maskable-512.png;icons/icon-maskable-512.png"
@@ -75,42 +74,75 @@ foreach(pair "toolkit/web/toolkit.css;toolkit.css"
                      DEPENDS "${PROJECT_SOURCE_DIR}/${from}" VERBATIM)
 endforeach()
 # The window font with the letters the game uses, renamed as its licence asks of a changed
-# font, as WOFF2: a thirtieth of the whole font's bytes; its bold face for the captions. Beside
-# them, the faces' advances and kerning, by which the page measures the window's text alike in
-# every browser (toolkit/web/toolkit.js, width): the toolkit's script is followed by them
-# wherever it goes (toolkit_and_font.js), in the game's page and in the tests' pages.
+# font, as WOFF2: a thirtieth of the whole font's bytes; its bold face for the captions. Each face
+# in two files: the letters of the game's texts (of the bold face, of the captions of its windows
+# and boxes, and the boxes' icons) in the first, which the page preloads, the rest in a second,
+# which a browser fetches only where a text needs it; the style names each file's letters.
+# Beside them, the faces' advances and kerning, by which the page measures the window's text
+# alike in every browser (toolkit/web/toolkit.js, width): they come with the rest of the
+# toolkit's script (natives.js), in the program's script and in the tests' pages.
 find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-set(fonts "${site}/fonts/zulmara-sans.woff2" "${site}/fonts/zulmara-sans-bold.woff2")
-set(font_measures "${CMAKE_BINARY_DIR}/toolkit/web/font_measures.js")
-set(toolkit_and_font "${CMAKE_BINARY_DIR}/toolkit/web/toolkit_and_font.js")
-add_custom_command(OUTPUT ${fonts} "${font_measures}"
+set(fonts "${site}/fonts/zulmara-sans.woff2" "${site}/fonts/zulmara-sans-rest.woff2"
+          "${site}/fonts/zulmara-sans-bold.woff2" "${site}/fonts/zulmara-sans-bold-rest.woff2")
+set(web "${CMAKE_BINARY_DIR}/toolkit/web")
+set(font_measures "${web}/font_measures.js")
+set(faces_css "${web}/faces.css")
+add_custom_command(OUTPUT ${fonts} "${font_measures}" "${faces_css}"
                    COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/toolkit/web/web_font.py"
-                           --measures "${font_measures}"
+                           --measures "${font_measures}" --style "${faces_css}"
                            "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Regular.ttf"
-                           "${site}/fonts/zulmara-sans.woff2"
+                           "${site}/fonts/zulmara-sans.woff2" "U+20-7E,U+A9,U+401,U+410-44F,U+451"
                            "${PROJECT_SOURCE_DIR}/toolkit/fonts/LiberationSans-Bold.ttf"
                            "${site}/fonts/zulmara-sans-bold.woff2"
+                           "Тарвенод Задания Zurozadaviza zi Титры Зульмара Поесть/поспать Работа ?i!×"
                    DEPENDS toolkit/fonts/LiberationSans-Regular.ttf
                            toolkit/fonts/LiberationSans-Bold.ttf toolkit/web/web_font.py
                    VERBATIM)
+# The toolkit's script in two: the page's side before the program (toolkit.js, in the page), and
+# the rest with the font's measures (natives.js), joined to the program's script; both, one
+# after the other, where a page has no first window of its own (the tests' suites).
+set(toolkit_js "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js")
+set(natives_js "${PROJECT_SOURCE_DIR}/toolkit/web/natives.js")
+set(natives_and_font "${web}/natives_and_font.js")
+set(toolkit_and_font "${web}/toolkit_and_font.js")
+add_custom_command(OUTPUT "${natives_and_font}"
+                   COMMAND ${CMAKE_COMMAND} -E cat "${natives_js}" "${font_measures}"
+                           > "${natives_and_font}"
+                   DEPENDS toolkit/web/natives.js "${font_measures}")
 add_custom_command(OUTPUT "${toolkit_and_font}"
-                   COMMAND ${CMAKE_COMMAND} -E cat "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.js"
+                   COMMAND ${CMAKE_COMMAND} -E cat "${toolkit_js}" "${natives_js}"
                            "${font_measures}" > "${toolkit_and_font}"
-                   DEPENDS toolkit/web/toolkit.js "${font_measures}")
+                   DEPENDS toolkit/web/toolkit.js toolkit/web/natives.js "${font_measures}")
 list(APPEND copies ${fonts})
-add_custom_target(window_font DEPENDS ${fonts} "${toolkit_and_font}")
+add_custom_target(window_font DEPENDS ${fonts} "${natives_and_font}" "${toolkit_and_font}")
+foreach(program zulmara zulmara_jspi)
+  add_dependencies(${program} window_font)
+  target_link_options(${program} PRIVATE "SHELL:--pre-js ${natives_and_font}")
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS "${natives_and_font}")
+endforeach()
+# The page's style: the faces, then the toolkit's own, minified (Debian's clean-css).
+find_program(NODE node REQUIRED)
+find_program(CLEANCSS cleancss REQUIRED)
+set(style "${site}/toolkit.css")
+add_custom_command(OUTPUT "${style}"
+                   COMMAND ${CMAKE_COMMAND} -E cat "${faces_css}"
+                           "${PROJECT_SOURCE_DIR}/toolkit/web/toolkit.css" > "${web}/style.css"
+                   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs "${NODE}"
+                           "${CLEANCSS}" -o "${style}" "${web}/style.css"
+                   DEPENDS toolkit/web/toolkit.css "${faces_css}")
+list(APPEND copies "${style}")
 # The page, with the toolkit's script and the game's first window in it as the program draws it,
 # which the page shows before the program has come: the program is run once in headless
 # Chromium for it, and the build fails where the page's window is not the program's
 # (packaging/web/first_window.py).
-find_program(NODE node REQUIRED)
 set(page "${site}/index.html")
 add_custom_command(OUTPUT "${page}"
                    COMMAND "${SYSTEM_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/first_window.py"
-                           "${site}" "${toolkit_and_font}" "${NODE}"
+                           "${site}" "${toolkit_js}" "${font_measures}" "${NODE}"
                            "${EMSCRIPTEN_ROOT_PATH}/tools/acorn-optimizer.js"
                    DEPENDS packaging/web/index.html packaging/web/first_window.py
-                           "${toolkit_and_font}" tools/serve.py tests/web/engines.py
+                           toolkit/web/toolkit.js "${font_measures}" tools/serve.py
+                           tests/web/engines.py
                            zulmara zulmara_jspi ${copies}
                    VERBATIM)
 list(APPEND copies "${page}")

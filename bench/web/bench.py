@@ -18,6 +18,9 @@ slower, and a network of 20 ms and 4 MB/s, as wifi, or of 150 ms and 200 KB/s, a
 one), cold. For the game, also the moment the program has taken the first window over: its
 first wait for the player with the window up, when a press would be answered.
 
+In Chromium each first paint is also read from the DevTools' trace (its firstContentfulPaint
+event, to the microsecond, where the page's own timeline gives it in steps of 4 ms).
+
 Printed: per engine, the medians and the median of each round's ratio; the bytes the game's
 page fetched before its first window, as they came; the .wasm's size; where the game's cold
 start went (the page's marks and its resource timing); and, in Chromium, the same start once
@@ -92,18 +95,27 @@ PROBE = """
   return [at, before, ends, marks];"""
 
 
+# The trace events that tell of a page's navigation and its first contentful paint, to the
+# microsecond: the page's own timeline gives that paint in steps of some milliseconds.
+PAINTED = "loading,blink.user_timing"
+
+
 class Browser:
     """An engine's browser as the tests drive it (tests/web/engines.py): on a desktop's
     screen, or as a phone (Chromium: its screen and touch, its processor four times slower,
-    and a network of NETWORKS)."""
+    and a network of NETWORKS). Chromium's traces its first paints as well."""
 
     def __init__(self, engine, phone=False):
-        if phone:
-            self.b = engines.launch(engine, PHONE[2], "ru", PHONE[:2], phone=True)
-            self.b.d.execute_cdp_cmd("Network.enable", {})
-            self.b.d.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+        self.traced = engine == "chromium"
+        if self.traced:
+            self.b = engines.Chromium(PHONE[2] if phone else 1, "ru",
+                                      PHONE[:2] if phone else engines.SIZE, phone,
+                                      trace=PAINTED)
         else:
             self.b = engines.launch(engine)
+        if phone:
+            self.b.d.execute_cdp_cmd("Network.enable", {})
+            self.b.d.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
 
     def network(self, name):
         latency, rate = NETWORKS[name]
@@ -112,16 +124,40 @@ class Browser:
             "uploadThroughput": rate})
 
     def load(self, url, game):
-        """Loads the page; its first paint, and for the game its take-over, as PROBE gives."""
+        """Loads the page; its first paint, and for the game its take-over, as PROBE gives,
+        and the first paint as traced (None where it is not)."""
         self.b.get("about:blank")
+        if self.traced:
+            self.b.d.get_log("performance")  # what came before
         self.b.get(url)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             found = self.b.js(PROBE, game)
             if found:
-                return found
+                return found + [self.traced_paint(url) if self.traced else None]
             time.sleep(0.01)
         raise RuntimeError(f"no paint at {url}")
+
+    def traced_paint(self, url):
+        """The first contentful paint of the page last loaded from url, in ms from its
+        navigation, as the trace has it: its events come once the browser has left it."""
+        self.b.get("about:blank")
+        events = []
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            for entry in self.b.d.get_log("performance"):
+                message = json.loads(entry["message"])["message"]
+                if message["method"] == "Tracing.dataCollected":
+                    events.append(message["params"])
+            starts = [e["ts"] for e in events if e.get("name") == "navigationStart" and
+                      e["args"].get("data", {}).get("documentLoaderURL", "") == url]
+            if starts:
+                paints = [e["ts"] for e in events if e.get("name") == "firstContentfulPaint"
+                          and e["ts"] >= starts[-1]]
+                if paints:
+                    return (min(paints) - starts[-1]) / 1000
+            time.sleep(0.05)
+        return None
 
     def quit(self):
         self.b.quit()
@@ -218,15 +254,17 @@ def main():
         os.remove(os.path.join(game_dir, "sw.js"))
     twin_dir = os.path.join(pages, "twin")
     os.makedirs(os.path.join(twin_dir, "fonts"))
-    for f in ("toolkit.css", "fonts/zulmara-sans.woff2", "fonts/zulmara-sans-bold.woff2"):
-        if os.path.exists(os.path.join(args.site, f)):  # a build of before the bold face
-            shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
+    fonts = [os.path.join("fonts", f) for f in os.listdir(os.path.join(args.site, "fonts"))
+             if f.endswith(".woff2")]  # each face, in one file or two
+    for f in ["toolkit.css"] + fonts:
+        shutil.copy(os.path.join(args.site, f), os.path.join(twin_dir, f))
     shutil.copy(os.path.join(here, "twin.html"), os.path.join(twin_dir, "index.html"))
     shutil.copy(os.path.join(here, "bare.html"), os.path.join(pages, "bare.html"))
     raw = open(args.raw, "a") if args.raw else None
 
     # (engine, where, visit, page) -> [ms]; the game's take-over from navigation alike.
     times, ready = {}, {}
+    finer = {}  # the same as traced, where they are (Chromium)
     traces = {}  # engine -> the game's cold starts on the loopback
     fetched = None
     browsers = {}
@@ -248,8 +286,12 @@ def main():
                         for page in order:
                             url = base + ("bare.html" if page == "bare" else page + "/")
                             for visit in visits:
-                                at, before, ends, marks = browser.load(url, page == "game")
+                                at, before, ends, marks, traced = browser.load(url,
+                                                                               page == "game")
                                 times.setdefault((engine, where, visit, page), []).append(at)
+                                if traced is not None:
+                                    finer.setdefault((engine, where, visit, page), []).append(
+                                        traced)
                                 if page == "game":
                                     ready.setdefault((engine, where, visit), []).append(
                                         marks["ready"])
@@ -261,6 +303,7 @@ def main():
                                     raw.write(json.dumps({
                                         "engine": engine, "where": where, "visit": visit,
                                         "page": page, "round": round_, "paint": at,
+                                        "traced": traced,
                                         "ready": marks.get("ready")}) + "\n")
                                     raw.flush()
     finally:
@@ -289,6 +332,9 @@ def main():
                     if (engine, where, visit, other) in times:
                         print(ratio_row(f"{engine}, {screen}, {visit}: against the {other}",
                                         game, times[engine, where, visit, other]))
+                    finest = [finer.get((engine, where, visit, p)) for p in ("game", other)]
+                    if all(finest) and len(finest[0]) == len(finest[1]):
+                        print(ratio_row("  the same, as traced", *finest))
                 takeover = ready[engine, where, visit]
                 after = [r - g for r, g in zip(takeover, game)]
                 print(f"| {'  the program taken over, from navigation':46} | "

@@ -11,9 +11,13 @@ held back, and the window the page shows is held to the one the program draws in
 without it, in every element, attribute and box, and so is the window once the program has
 taken it over; on a desktop's screen, on an odd one and on a phone's. Where they differ, this
 says how and fails, and so does the build.
-The toolkit's script goes into the page as Emscripten's own minifier makes it, without its
-comments and spaces, as the program's script is made.
-Usage: first_window.py <site> <toolkit.js> <node> <Emscripten's acorn-optimizer.js>"""
+The page's own script and the page's side of the toolkit's script go into the page as
+Emscripten's own minifier makes them, without their comments and spaces, as the program's
+script is made; the rest comes with the
+program. So do the window font's measures, of which the page holds those of the letters in its
+window, for the fit of its lines before the program has come.
+Usage: first_window.py <site> <toolkit.js> <font_measures.js> <node>
+                       <Emscripten's acorn-optimizer.js>"""
 
 import io
 import json
@@ -21,6 +25,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -89,7 +94,7 @@ CAPTURE = """
   const copy = win.cloneNode(true);
   copy.hidden = true;  // until the page's script has placed it
   return {html: copy.outerHTML, ids: drawn.map((e) => e.toolkitId), keys: t.keys,
-          focus: win.focusId};"""
+          focus: win.focusId, text: win.textContent};"""
 
 SETTLED = """
   const t = Module.toolkit;
@@ -175,13 +180,37 @@ def screen(d, name):
     d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone})
 
 
-def page(template, toolkit, drawn=None):
+def window_faces(faces, text):
+    """The faces' measures of the letters in the text only: what the page's measure of its
+    lines needs (toolkit.js, width)."""
+    letters = set(text)
+    kept = {}
+    for name, face in faces.items():
+        only = lambda s: "".join(c for c in s if c in letters)  # noqa: E731
+        advances = dict(zip(face["letters"], face["advances"]))
+        kerning = {}
+        for amount, pairs in face["kerning"].items():
+            within = "".join(pairs[i:i + 2] for i in range(0, len(pairs), 2)
+                             if set(pairs[i:i + 2]) <= letters)
+            if within:
+                kerning[amount] = within
+        kept[name] = {**face, "letters": only(face["letters"]),
+                      "advances": [advances[c] for c in only(face["letters"])],
+                      "scripts": {s: only(v) for s, v in face["scripts"].items() if only(v)},
+                      "kerning": kerning, "first": only(face["first"])}
+    return kept
+
+
+def page(template, toolkit, drawn=None, faces=None):
     """The page, with the toolkit's script, and with the window the program drew."""
     text = template.replace(TOOLKIT, toolkit.rstrip("\n"))
     if drawn is None:
         return text.replace(WINDOW, "").replace(DRAW, "")
-    call = ("document.addEventListener(\"DOMContentLoaded\", function () {\n"
+    call = ("Toolkit.faces = %s;\n"
+            "document.addEventListener(\"DOMContentLoaded\", function () {\n"
             "  Toolkit.draw(%s, %s, %s);\n});") % (
+        json.dumps(window_faces(faces, drawn["text"]), ensure_ascii=False,
+                   separators=(",", ":")).replace("</", "<\\/"),
         json.dumps(drawn["ids"]), json.dumps(drawn["keys"], sort_keys=True).replace("</", "<\\/"),
         json.dumps(drawn["focus"]))
     return text.replace(WINDOW, drawn["html"]).replace(DRAW, call)
@@ -209,15 +238,27 @@ def differences(a, b, where="desk"):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         raise SystemExit(__doc__)
-    site, toolkit_path, node, minifier = sys.argv[1:]
+    site, toolkit_path, measures_path, node, minifier = sys.argv[1:]
     from engines import chromium
     with open(TEMPLATE, encoding="utf-8") as f:
         template = f.read()
-    toolkit = subprocess.run(
-        [node, minifier, toolkit_path, "minifyWhitespace"], check=True, capture_output=True,
-        text=True, env={**os.environ, "NODE_PATH": "/usr/share/nodejs"}).stdout
+    def minified(path):
+        return subprocess.run(
+            [node, minifier, path, "minifyWhitespace"], check=True, capture_output=True,
+            text=True, env={**os.environ, "NODE_PATH": "/usr/share/nodejs"}).stdout
+
+    toolkit = minified(toolkit_path)
+    # The page's own script too (its first), as the toolkit's.
+    own = re.search(r"<script>\n(.*?)\n</script>", template, re.S)
+    with tempfile.NamedTemporaryFile("w", suffix=".js", encoding="utf-8") as f:
+        f.write(own[1])
+        f.flush()
+        template = (template[:own.start(1)] + minified(f.name).rstrip("\n") +
+                    template[own.end(1):])
+    with open(measures_path, encoding="utf-8") as f:
+        faces = json.loads(re.search(r"Module\.toolkit\.faces = (.*);\s*$", f.read(), re.S)[1])
     for marker in (TOOLKIT, WINDOW, DRAW):
         if template.count(marker) != 1:
             raise SystemExit(f"first_window.py: {TEMPLATE} should hold {marker} once")
@@ -243,7 +284,7 @@ def main():
                 drawn = d.execute_script(CAPTURE)
                 if isinstance(drawn, str):
                     raise SystemExit("first_window.py: " + drawn)
-                final = page(template, toolkit, drawn)
+                final = page(template, toolkit, drawn, faces)
             own[name] = d.execute_script(DESCRIBE)
         for name in SCREENS:
             screen(d, name)

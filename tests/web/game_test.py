@@ -186,6 +186,13 @@ class GameTest(Play, unittest.TestCase):
         self.assertFalse(game.windows(PROLOGUE))
         game.screenshot("no-webassembly")
 
+    def only_the_fonts_first_files(self, game):
+        """Every text the game showed was drawn from the first files of the font's faces, which
+        the page preloads: none of the letters that come only where a text needs them."""
+        self.assertEqual(game.js("return performance.getEntriesByType('resource')"
+                                 ".map((e) => e.name).filter((n) => /-rest\\.woff2$/.test(n))"),
+                         [])
+
     def test_winning_play_to_game_over(self):
         game = self.page("win")
         if self.args.look:  # what each step shows, for the look of every engine
@@ -220,6 +227,7 @@ class GameTest(Play, unittest.TestCase):
         game.click(CREDITS, GAME_OVER)
         self.assertEqual(game.exit_code(), 0)
         game.screenshot("the-end")
+        self.only_the_fonts_first_files(game)
 
     def test_death_by_overwork(self):
         """With the hub's question open, the task window still takes clicks, whose handlers
@@ -247,6 +255,7 @@ class GameTest(Play, unittest.TestCase):
         self.assertFalse(game.ended(), "the end waits for the box")
         self.acknowledge(game)
         self.assertEqual(game.exit_code(), 0)
+        self.only_the_fonts_first_files(game)
 
     def test_the_whole_game_by_keys_alone(self):
         """As the keyboard suite plays it, in a browser that speaks English: the boxes' own
@@ -329,6 +338,7 @@ class GameTest(Play, unittest.TestCase):
         game.choose("GAME OVER")
         self.assertEqual(game.exit_code(), 0)
         game.screenshot("the-end-by-keys")
+        self.only_the_fonts_first_files(game)
 
 
 def main(doc=__doc__):

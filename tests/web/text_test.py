@@ -4,8 +4,8 @@
 every engine; and each line the page draws ends where it was measured, in WebKitGTK too, which
 lays the font out otherwise, while nothing is changed where the browser lays it out as
 measured. Texts: every letter of each face, every kerned pair between two letters of its script
-that kern with nothing, lines where scripts meet (kerning is within one script's run), and
-lines of the game.
+that kern with nothing, lines where scripts meet (kerning is within one script's run), lines
+where a face's two files meet (no kerning between them either), and lines of the game.
 
 Usage: text_test.py --site <build-web/site> --engine chromium|firefox|webkit"""
 
@@ -25,7 +25,10 @@ LINES = {"Качнуться": 51.8154296875, "информационного": 
          404.25537109375}
 # Where Latin, Cyrillic and punctuation meet: each browser shapes a line in runs of one script.
 MIXED = ["x„Тx", "ж„Тж", "„Тж", "AT ТА", "слово A", "1 1", "«Т»", "The «Тест» end", "a (Т) b",
-         "Y. Т.", "Т. Y.", "F, Р, F.", "x «Гx»", "Ь’s", "ТА’s", "P. Р."]
+         "Y. Т.", "Т. Y.", "F, Р, F.", "x «Гx»", "Ь’s", "ТА’s", "P. Р.",
+         # A face's first file and its second: Ў, ’, «, — and the bold face's digits and
+         # punctuation are in the second.
+         "ў.", "Т—", "Г«Т»", "A’A", "Р.", "ТА. Т, Т."]
 CHROMIUM = 1e-3  # CSS pixels: Chromium's canvas adds the font's advances in floating point
 FIREFOX = 1 / 120  # CSS pixels a letter: Firefox rounds each advance to a 60th of a pixel
 
@@ -70,11 +73,20 @@ class TextTest(unittest.TestCase):
         cls.b = engines.launch(cls.engine)
         try:
             cls.b.get(cls.server.url)
-            wait_for("the game's page with its font", lambda: cls.b.js(
-                "return !!(window.Module && Module.toolkit && Module.toolkit.faces) &&"
+            wait_for("the game's page with its font, the program run", lambda: cls.b.js(
+                "return !!(window.Module && Module.toolkit && Module.toolkit.ready) &&"
                 " document.fonts.check('11px Zulmara') &&"
                 " document.fonts.check('bold 11px Zulmara')"), engines.WAIT)
             faces = cls.b.js("return Module.toolkit.faces")
+            # Every letter's file, the second ones too, which nothing of the game asks for.
+            letters = {bold: faces["bold" if bold else "normal"]["letters"] for bold in (0, 1)}
+            cls.b.js("document.fonts.load('11px Zulmara', arguments[0]);"
+                     "document.fonts.load('bold 11px Zulmara', arguments[1])",
+                     letters[0], letters[1])
+            wait_for("the font's every file", lambda: cls.b.js(
+                "return document.fonts.check('11px Zulmara', arguments[0]) &&"
+                " document.fonts.check('bold 11px Zulmara', arguments[1])",
+                letters[0], letters[1]), engines.WAIT)
             cls.found = {}
             for bold in (False, True):
                 face = faces["bold" if bold else "normal"]

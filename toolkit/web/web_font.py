@@ -9,11 +9,19 @@ at one pixel to a CSS pixel), which widens the advances of this font by 3 to 8 %
 instruction that does nothing, in the control value program, makes FreeType take the font as
 hinted by its maker, and then it only rounds the advances to whole pixels.
 
-Beside the faces, their measures as a script for the page (--measures): each face's advances
-and kerning pairs in its own units, which the page's measure of a line adds up (toolkit.js,
-width), so that the rules measure alike in every browser, whatever each does with the font.
+Each face comes in two files, which the page's style names with their `unicode-range`
+(--style): the letters the game's texts use first, the face's file that the page preloads, and
+the rest in a second file (-rest.woff2) that the browser fetches only where a text needs one of
+them. Each face's first letters are given as code points (U+20-7E,U+A9) or as a text of them.
 
-    web_font.py --measures MEASURES.js REGULAR.ttf REGULAR.woff2 [BOLD.ttf BOLD.woff2]
+Beside the faces, their measures as a script for the page (--measures): each face's advances
+and kerning pairs in its own units, and the letters of its first file, which the page's measure
+of a line adds up (toolkit.js, width), so that the rules measure alike in every browser,
+whatever each does with the font. The browsers shape each file's letters apart: two letters of
+different files do not kern.
+
+    web_font.py --measures MEASURES.js --style FACES.css REGULAR.ttf REGULAR.woff2 FIRST
+                [BOLD.ttf BOLD.woff2 FIRST]
 """
 
 import argparse
@@ -33,8 +41,9 @@ WEIGHTS = {"Regular": "normal", "Bold": "bold"}  # a face's style to the page's 
 INVISIBLE = {0x00AD}
 
 
-def cut(source, target):
-    """The face cut, renamed and saved; the font as cut."""
+def cut(source, letters, target=None):
+    """The face cut to the letters, renamed and saved where a target is given; the font as cut
+    and its style's name."""
     options = subset.Options()
     options.hinting = False
     options.layout_features = ["*"]
@@ -43,7 +52,7 @@ def cut(source, target):
     options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]
     font = TTFont(source, recalcTimestamp=False)  # the same bytes from every build
     subsetter = subset.Subsetter(options)
-    subsetter.populate(unicodes=subset.parse_unicodes(LETTERS))
+    subsetter.populate(unicodes=letters)
     subsetter.subset(font)
     prep = font["prep"] = newTable("prep")
     prep.program = ttProgram.Program()
@@ -57,7 +66,8 @@ def cut(source, target):
         elif record.nameID == 6:
             record.string = f"{FAMILY.replace(' ', '')}-{style.replace(' ', '')}"
     font.flavor = "woff2"
-    font.save(target)
+    if target:
+        font.save(target)
     return font, style
 
 
@@ -95,11 +105,12 @@ def kerning(font):
     return pairs
 
 
-def measures(font):
+def measures(font, first_file):
     """What the page's measure needs of a face: its units to the em, its line, its letters with
     their advances, the letters of each script (the others, spaces, digits and punctuation,
-    have none of their own) and, for each amount of kerning, the pairs of letters kerned by it
-    (a string of two letters a pair). A letter the face lacks counts as its missing glyph."""
+    have none of their own), for each amount of kerning, the pairs of letters kerned by it
+    (a string of two letters a pair), and the letters of its first file. A letter the face lacks
+    counts as its missing glyph."""
     letters = {code: glyph for code, glyph in sorted(font.getBestCmap().items())}
     advances = font["hmtx"].metrics
     codes = {}
@@ -122,20 +133,67 @@ def measures(font):
             "advances": [0 if code in INVISIBLE else advances[glyph][0]
                          for code, glyph in letters.items()],
             "missing": advances[font.getGlyphOrder()[0]][0], "scripts": scripts,
-            "kerning": {str(value): "".join(pairs) for value, pairs in sorted(kerned.items())}}
+            "kerning": {str(value): "".join(pairs) for value, pairs in sorted(kerned.items())},
+            "first": "".join(chr(code) for code in letters if code in first_file)}
+
+
+def ranges(codes):
+    """The code points as a CSS unicode-range."""
+    found = []
+    for code in sorted(codes):
+        if found and found[-1][1] == code - 1:
+            found[-1][1] = code
+        else:
+            found.append([code, code])
+    return ", ".join(f"U+{a:X}" if a == b else f"U+{a:X}-{b:X}" for a, b in found)
+
+
+def split(source, target, letters):
+    """The face's two files written, the letters given first; its measures, its weight and its
+    rules of the style."""
+    whole, style = cut(source, subset.parse_unicodes(LETTERS))
+    codes = set(whole.getBestCmap())
+    first = codes & (set(subset.parse_unicodes(letters)) if letters.startswith("U+")
+                     else {ord(c) for c in letters})
+    rest = target[:-len(".woff2")] + "-rest.woff2"
+    faces = []
+    for letters, path in ((first, target), (codes - first, rest)):
+        font = cut(source, letters, path)[0]
+        # Each file kerns its own letters as the whole face does: the measure's pairs hold.
+        pairs = measures(font, first)["kerning"]
+        every = measures(whole, first)["kerning"]
+        within = {v: "".join(p[i:i + 2] for i in range(0, len(p), 2)
+                             if set(p[i:i + 2]) <= {chr(c) for c in letters})
+                  for v, p in every.items()}
+        if pairs != {v: p for v, p in within.items() if p}:
+            raise ValueError(f"{path} kerns otherwise than the whole face")
+        faces.append((path, letters))
+    weight = WEIGHTS.get(style, style.lower())
+    rules = "".join(
+        "@font-face {\n  font-family: Zulmara;\n" +
+        (f"  font-weight: {weight};\n" if weight != "normal" else "") +
+        f'  src: url(fonts/{path.replace(chr(92), "/").rsplit("/", 1)[-1]}) format("woff2");\n'
+        f"  unicode-range: {ranges(letters)};\n}}\n" for path, letters in faces)
+    return measures(whole, first), weight, rules
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--measures", required=True, help="the script of the faces' measures")
-    parser.add_argument("faces", nargs="+", help="pairs of a face's TrueType file and its WOFF2")
+    parser.add_argument("--style", required=True, help="the faces' rules for the page's style")
+    parser.add_argument("faces", nargs="+",
+                        help="each face's TrueType file, its WOFF2 and the letters of its first")
     args = parser.parse_args()
-    if len(args.faces) % 2:
-        parser.error("a WOFF2 file for every face")
-    faces = {}
-    for source, target in zip(args.faces[::2], args.faces[1::2]):
-        font, style = cut(source, target)
-        faces[WEIGHTS.get(style, style.lower())] = measures(font)
+    if len(args.faces) % 3:
+        parser.error("a WOFF2 file and the first letters for every face")
+    faces, style = {}, ""
+    for source, target, letters in zip(args.faces[::3], args.faces[1::3], args.faces[2::3]):
+        measured, weight, rules = split(source, target, letters)
+        faces[weight] = measured
+        style += rules
+    with open(args.style, "w", encoding="utf-8") as f:
+        f.write("/* The window font's faces, each in two files (toolkit/web/web_font.py). */\n" +
+                style)
     with open(args.measures, "w", encoding="utf-8") as f:
         f.write("// The window font's measures, made by the build (toolkit/web/web_font.py) from\n"
                 "// the faces the page loads: the page's measure of a line adds them up\n"
