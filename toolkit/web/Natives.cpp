@@ -1,4 +1,4 @@
-// The natives as elements of a web page (toolkit.js makes and changes them), and the page's
+// The natives as elements of a web page (natives.js makes and changes them), and the page's
 // message boxes.
 #include <emscripten.h>
 

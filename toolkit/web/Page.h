@@ -1,7 +1,7 @@
 #pragma once
-// The toolkit in a web page: the page's elements drawn by toolkit.js, the player's input
-// queued there as events, and the program waiting for the next one. Inside toolkit/web, and
-// for the test driver's window system in a page (tests/driver/web).
+// The toolkit in a web page: the page's elements drawn by natives.js, the player's input
+// queued by toolkit.js as events, and the program waiting for the next one. Inside
+// toolkit/web, and for the test driver's window system in a page (tests/driver/web).
 #include <array>
 #include <cstddef>
 #include <span>
