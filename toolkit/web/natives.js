@@ -39,16 +39,8 @@ Object.assign(Module.toolkit, {
     win.setAttribute("role", "dialog");
     win.tabIndex = -1;
     win.hidden = true;
-    const title = document.createElement("div");
-    title.className = "title";
-    const text = document.createElement("span");
-    text.className = "caption";
-    text.textContent = caption;
-    this.fitLine(text, caption, true);
-    text.id = "caption-" + (this.elements.length);
-    win.setAttribute("aria-labelledby", text.id);
-    const close = this.newCloseBox(closeLabel);
-    title.append(text, close);
+    const title = this.newTitle(win, caption, "caption-" + this.elements.length);
+    title.append(this.newCloseBox(closeLabel));
     const client = document.createElement("div");
     client.className = "client";
     win.append(title, client);
@@ -56,6 +48,19 @@ Object.assign(Module.toolkit, {
     this.desktop().append(win);
     this.wire(win, id);
     return id;
+  },
+  // The title bar of a window or a box, with its caption, which names it to assistive tools.
+  newTitle(owner, caption, id) {
+    const title = document.createElement("div");
+    title.className = "title";
+    const text = document.createElement("span");
+    text.className = "caption";
+    text.textContent = caption;
+    this.fitLine(text, caption, true);
+    text.id = id;
+    owner.setAttribute("aria-labelledby", id);
+    title.append(text);
+    return title;
   },
   // The close box of a window or a box: a cross of whole pixels in the page's own markup,
   // which comes with the first frame, where a style's picture may be decoded a frame later.
@@ -459,15 +464,7 @@ Object.assign(Module.toolkit, {
   newBox(caption, text, buttons, defaultButton, escape, closeBox, modal, closeLabel, icon) {
     const box = document.createElement("dialog");
     box.className = "box";
-    const title = document.createElement("div");
-    title.className = "title";
-    const captionText = document.createElement("span");
-    captionText.className = "caption";
-    captionText.textContent = caption;
-    this.fitLine(captionText, caption, true);
-    captionText.id = "caption-box-" + this.elements.length;
-    box.setAttribute("aria-labelledby", captionText.id);
-    title.append(captionText);
+    const title = this.newTitle(box, caption, "caption-box-" + this.elements.length);
     const id = this.add(box);
     const answer = (result) => this.post([this.ANSWER, id, result]);
     if (closeBox) {
