@@ -32,11 +32,16 @@ std::string XDisplay() {
   return "cannot connect to the X display \"" + name + "\"";
 }
 
-// Where libwayland-client looks: $WAYLAND_DISPLAY, by default "wayland-0", in
-// $XDG_RUNTIME_DIR unless it is a path of its own; empty where that is not set.
+// The display libwayland-client connects to: $WAYLAND_DISPLAY, by default "wayland-0".
+std::string WaylandName() {
+  const std::string name = Env("WAYLAND_DISPLAY");
+  return name.empty() ? "wayland-0" : name;
+}
+
+// Where libwayland-client looks for it: in $XDG_RUNTIME_DIR unless it is a path of its own;
+// empty where that is not set.
 std::string WaylandSocket() {
-  std::string name = Env("WAYLAND_DISPLAY");
-  if (name.empty()) name = "wayland-0";
+  const std::string name = WaylandName();
   if (name.front() == '/') return name;
   const std::string dir = Env("XDG_RUNTIME_DIR");
   return dir.empty() ? "" : dir + "/" + name;
@@ -45,8 +50,7 @@ std::string WaylandSocket() {
 std::string WaylandDisplay() {
   const std::string socket = WaylandSocket();
   if (socket.empty()) {
-    const std::string name = Env("WAYLAND_DISPLAY").empty() ? "wayland-0" : Env("WAYLAND_DISPLAY");
-    return "XDG_RUNTIME_DIR is not set for the Wayland display \"" + name + "\"";
+    return "XDG_RUNTIME_DIR is not set for the Wayland display \"" + WaylandName() + "\"";
   }
   return "cannot connect to the Wayland display \"" + socket + "\"";
 }

@@ -296,19 +296,23 @@ void FormWidget::ShowFocus(bool shown) {
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    input_.Press(ClientPoint(event).x(), ClientPoint(event).y());
+  if (event->button() == Qt::LeftButton) {
+    const QPoint at = ClientPoint(event);
+    input_.Press(at.x(), at.y());
+  }
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    input_.Release(ClientPoint(event).x(), ClientPoint(event).y());
+    const QPoint at = ClientPoint(event);
+    input_.Release(at.x(), at.y());
   }
 }
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    input_.DoubleClick(ClientPoint(event).x(), ClientPoint(event).y());
+    const QPoint at = ClientPoint(event);
+    input_.DoubleClick(at.x(), at.y());
   }
 }
 
