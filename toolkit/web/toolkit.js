@@ -16,7 +16,6 @@ var Toolkit = (Module.toolkit = {
   keys: {},  // KeyboardEvent.key to the toolkit's key codes, from the program's table
   top: 10,   // the z-index of the window in front
   active: null,
-  boxes: [],
   font: "11px Zulmara",
 
   add(element) {
