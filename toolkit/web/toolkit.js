@@ -263,7 +263,7 @@ var Toolkit = (Module.toolkit = {
     // The window's text in CSS pixels: on a phone held upright, below 10 the player is told
     // that turning it makes the window larger.
     const turn = document.getElementById("turn-the-phone");
-    if (turn) turn.hidden = !(phone && vh > vw && 11 * scale < 10);
+    if (turn) turn.hidden = !(phone && vh > vw && this.SIZE * scale < 10);
     // The boxes open (they come with the program: natives.js) fit the screen too.
     for (const box of document.querySelectorAll("dialog.box[open]")) this.fitBox(box);
     this.newRatio();
