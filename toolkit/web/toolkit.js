@@ -16,7 +16,6 @@ var Toolkit = (Module.toolkit = {
   keys: {},  // KeyboardEvent.key to the toolkit's key codes, from the program's table
   top: 10,   // the z-index of the window in front
   active: null,
-  font: "11px Zulmara",
 
   add(element) {
     this.elements.push(element);
@@ -65,6 +64,7 @@ var Toolkit = (Module.toolkit = {
   // it (paired brackets aside, which the browsers match up). Nor do two letters kern where one
   // is of the face's first file and the other of its second: each file is a font of its own.
   SIZE: 11,  // CSS pixels of the window font
+  get font() { return this.SIZE + "px Zulmara"; },  // the window font, as a canvas names it
   face(bold) {
     const name = bold ? "bold" : "normal";
     const f = this.faces[name];
