@@ -115,7 +115,9 @@ var Toolkit = (Module.toolkit = {
   // hinting, which a page cannot turn off), so that its lines came out 2 to 5 pixels shorter
   // or longer. Where the browser lays it out as measured (Chromium, Firefox), nothing is set.
   fitLine(e, text, bold) {
-    if (this.otherwise === undefined && this.faceIn(false)) this.laysOutOtherwise();
+    if (this.otherwise === undefined && this.faceIn(false)) {
+      this.otherwise = this.laysOutOtherwise();
+    }
     if (this.otherwise === false) return;
     if (this.otherwise === undefined || !this.faceIn(bold)) {
       this.unfitted.push([e, text, bold]);
@@ -174,17 +176,15 @@ var Toolkit = (Module.toolkit = {
     return width;
   },
   // Whether the browser lays a letter out wider or narrower than the font has it, by more
-  // than Firefox's 60ths of a pixel: told once the font is in, from the letters of its first
-  // file in the page's canvas, which lays them out as the page does (a letter of the second
-  // would have the browser fetch that file, and measure another font's meanwhile).
+  // than Firefox's 60ths of a pixel: asked once the font is in (fitLine keeps the answer),
+  // from the letters of its first file in the page's canvas, which lays them out as the page
+  // does (a letter of the second would have the browser fetch that file, and measure another
+  // font's meanwhile).
   laysOutOtherwise() {
-    if (this.otherwise === undefined) {
-      const g = document.createElement("canvas").getContext("2d");
-      g.font = this.font;
-      this.otherwise = [...this.faces.normal.first].some(
-        (c) => Math.abs(g.measureText(c).width - this.width(c, false)) > 0.05);
-    }
-    return this.otherwise;
+    const g = document.createElement("canvas").getContext("2d");
+    g.font = this.font;
+    return [...this.faces.normal.first].some(
+      (c) => Math.abs(g.measureText(c).width - this.width(c, false)) > 0.05);
   },
 
   // ---- Fitting the screen -------------------------------------------------------------
