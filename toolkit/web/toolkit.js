@@ -477,10 +477,11 @@ var Toolkit = (Module.toolkit = {
     const found = document.querySelectorAll("#desktop .win, #desktop .control");
     if (found.length !== ids.length) return;  // not this page's drawing
     this.keys = keys;
-    ids.forEach((id, i) => { this.elements[id] = found[i]; });
+    ids.forEach((id, i) => {
+      this.elements[id] = found[i];
+      this.wire(found[i], id);
+    });
     this.drawn = ids.length;
-    this.claimed = 0;
-    ids.forEach((id) => this.wire(this.elements[id], id));
     const win = found[0];
     this.fitLines(win);
     win.focusId = focus;
