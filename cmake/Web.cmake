@@ -110,9 +110,9 @@ add_custom_command(OUTPUT "${natives_and_font}"
                            > "${natives_and_font}"
                    DEPENDS toolkit/web/natives.js "${font_measures}")
 add_custom_command(OUTPUT "${toolkit_and_font}"
-                   COMMAND ${CMAKE_COMMAND} -E cat "${toolkit_js}" "${natives_js}"
-                           "${font_measures}" > "${toolkit_and_font}"
-                   DEPENDS toolkit/web/toolkit.js toolkit/web/natives.js "${font_measures}")
+                   COMMAND ${CMAKE_COMMAND} -E cat "${toolkit_js}" "${natives_and_font}"
+                           > "${toolkit_and_font}"
+                   DEPENDS toolkit/web/toolkit.js "${natives_and_font}")
 list(APPEND copies ${fonts})
 add_custom_target(window_font DEPENDS ${fonts} "${natives_and_font}" "${toolkit_and_font}")
 foreach(program zulmara zulmara_jspi)

@@ -13,9 +13,9 @@ taken it over; on a desktop's screen, on an odd one and on a phone's. Where they
 says how and fails, and so does the build.
 The page's own script and the page's side of the toolkit's script go into the page as
 Emscripten's own minifier makes them, without their comments and spaces, as the program's
-script is made; the rest comes with the
-program. So do the window font's measures, of which the page holds those of the letters in its
-window, for the fit of its lines before the program has come.
+script is made; the rest comes with the program. So do the window font's measures, of which
+the page holds those of the letters in its window, for the fit of its lines before the program
+has come.
 Usage: first_window.py <site> <toolkit.js> <font_measures.js> <node>
                        <Emscripten's acorn-optimizer.js>"""
 

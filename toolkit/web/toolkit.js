@@ -16,8 +16,6 @@ var Toolkit = (Module.toolkit = {
   keys: {},  // KeyboardEvent.key to the toolkit's key codes, from the program's table
   top: 10,   // the z-index of the window in front
   active: null,
-  boxes: [],
-  font: "11px Zulmara",
 
   add(element) {
     this.elements.push(element);
@@ -66,6 +64,7 @@ var Toolkit = (Module.toolkit = {
   // it (paired brackets aside, which the browsers match up). Nor do two letters kern where one
   // is of the face's first file and the other of its second: each file is a font of its own.
   SIZE: 11,  // CSS pixels of the window font
+  get font() { return this.SIZE + "px Zulmara"; },  // the window font, as a canvas names it
   face(bold) {
     const name = bold ? "bold" : "normal";
     const f = this.faces[name];
@@ -116,7 +115,9 @@ var Toolkit = (Module.toolkit = {
   // hinting, which a page cannot turn off), so that its lines came out 2 to 5 pixels shorter
   // or longer. Where the browser lays it out as measured (Chromium, Firefox), nothing is set.
   fitLine(e, text, bold) {
-    if (this.otherwise === undefined && this.faceIn(false)) this.laysOutOtherwise();
+    if (this.otherwise === undefined && this.faceIn(false)) {
+      this.otherwise = this.laysOutOtherwise();
+    }
     if (this.otherwise === false) return;
     if (this.otherwise === undefined || !this.faceIn(bold)) {
       this.unfitted.push([e, text, bold]);
@@ -175,17 +176,15 @@ var Toolkit = (Module.toolkit = {
     return width;
   },
   // Whether the browser lays a letter out wider or narrower than the font has it, by more
-  // than Firefox's 60ths of a pixel: told once the font is in, from the letters of its first
-  // file in the page's canvas, which lays them out as the page does (a letter of the second
-  // would have the browser fetch that file, and measure another font's meanwhile).
+  // than Firefox's 60ths of a pixel: asked once the font is in (fitLine keeps the answer),
+  // from the letters of its first file in the page's canvas, which lays them out as the page
+  // does (a letter of the second would have the browser fetch that file, and measure another
+  // font's meanwhile).
   laysOutOtherwise() {
-    if (this.otherwise === undefined) {
-      const g = document.createElement("canvas").getContext("2d");
-      g.font = this.font;
-      this.otherwise = [...this.faces.normal.first].some(
-        (c) => Math.abs(g.measureText(c).width - this.width(c, false)) > 0.05);
-    }
-    return this.otherwise;
+    const g = document.createElement("canvas").getContext("2d");
+    g.font = this.font;
+    return [...this.faces.normal.first].some(
+      (c) => Math.abs(g.measureText(c).width - this.width(c, false)) > 0.05);
   },
 
   // ---- Fitting the screen -------------------------------------------------------------
@@ -264,7 +263,7 @@ var Toolkit = (Module.toolkit = {
     // The window's text in CSS pixels: on a phone held upright, below 10 the player is told
     // that turning it makes the window larger.
     const turn = document.getElementById("turn-the-phone");
-    if (turn) turn.hidden = !(phone && vh > vw && 11 * scale < 10);
+    if (turn) turn.hidden = !(phone && vh > vw && this.SIZE * scale < 10);
     // The boxes open (they come with the program: natives.js) fit the screen too.
     for (const box of document.querySelectorAll("dialog.box[open]")) this.fitBox(box);
     this.newRatio();
@@ -478,10 +477,11 @@ var Toolkit = (Module.toolkit = {
     const found = document.querySelectorAll("#desktop .win, #desktop .control");
     if (found.length !== ids.length) return;  // not this page's drawing
     this.keys = keys;
-    ids.forEach((id, i) => { this.elements[id] = found[i]; });
+    ids.forEach((id, i) => {
+      this.elements[id] = found[i];
+      this.wire(found[i], id);
+    });
     this.drawn = ids.length;
-    this.claimed = 0;
-    ids.forEach((id) => this.wire(this.elements[id], id));
     const win = found[0];
     this.fitLines(win);
     win.focusId = focus;

@@ -156,15 +156,15 @@ def split(source, target, letters):
     first = codes & (set(subset.parse_unicodes(letters)) if letters.startswith("U+")
                      else {ord(c) for c in letters})
     rest = target[:-len(".woff2")] + "-rest.woff2"
+    measured = measures(whole, first)
     faces = []
     for letters, path in ((first, target), (codes - first, rest)):
         font = cut(source, letters, path)[0]
         # Each file kerns its own letters as the whole face does: the measure's pairs hold.
         pairs = measures(font, first)["kerning"]
-        every = measures(whole, first)["kerning"]
         within = {v: "".join(p[i:i + 2] for i in range(0, len(p), 2)
                              if set(p[i:i + 2]) <= {chr(c) for c in letters})
-                  for v, p in every.items()}
+                  for v, p in measured["kerning"].items()}
         if pairs != {v: p for v, p in within.items() if p}:
             raise ValueError(f"{path} kerns otherwise than the whole face")
         faces.append((path, letters))
@@ -174,7 +174,7 @@ def split(source, target, letters):
         (f"  font-weight: {weight};\n" if weight != "normal" else "") +
         f'  src: url(fonts/{path.replace(chr(92), "/").rsplit("/", 1)[-1]}) format("woff2");\n'
         f"  unicode-range: {ranges(letters)};\n}}\n" for path, letters in faces)
-    return measures(whole, first), weight, rules
+    return measured, weight, rules
 
 
 def main():
